@@ -1,0 +1,74 @@
+#pragma once
+
+// Formatting and parsing of dates, amounts and quantities, the application
+// clock (UTC+1 wall-clock time whatever the computer's zone) and the period
+// filter's bounds. Pure functions; any thread.
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+namespace inv {
+
+// The application clock: now at UTC+1, as wall-clock fields.
+QDateTime appNow();
+
+// Replaces the source of the current UTC instant (tests); an empty function
+// restores the system clock.
+void setAppClock(std::function<QDateTime()> utcNow);
+
+QString formatTimestamp(const QDateTime &dt); // YYYY-MM-DD HH:MM:SS
+QString formatStoredDate(const QDate &d);     // YYYY-MM-DD
+QString formatStoredDate(const QDateTime &dt);
+QString formatDate(const QDate &d);           // DD/MM/YYYY
+QString formatDate(const QDateTime &dt);
+QString formatDateTime(const QDateTime &dt);  // DD/MM/YYYY HH:MM
+
+// Reads YYYY-MM-DD, YYYY-MM-DD HH:MM:SS and the other ISO 8601 forms; none
+// when the text is not a valid date.
+std::optional<QDateTime> parseDateTime(const QString &text);
+
+// formatDate of the parsed text; "" for none; the text itself when it does
+// not parse.
+QString displayDate(const std::optional<QString> &text);
+// formatDateTime of the parsed text; "-" for none; the text itself when it
+// does not parse.
+QString displayTimestamp(const std::optional<QString> &text);
+
+// The text between U+2066 and U+2069 so that it keeps its left-to-right
+// order inside Arabic text; "" stays "".
+QString isolateLtr(const QString &text);
+
+// 1 234 567,89 DA (no-break spaces); none counts as 0.
+QString formatAmount(std::optional<double> value);
+// 3 rather than 3.0; 2,5; none counts as 0.
+QString formatQuantity(std::optional<double> value);
+// Surrounding and inner white space removed, "," read as "."; none when not
+// a number.
+std::optional<double> parseDecimal(const QString &text);
+// Number held in a text row cell; what cannot be read counts as 0.
+double toNumber(const std::optional<QString> &text);
+
+// The period filter of history screens.
+struct Period
+{
+    QString key = QStringLiteral("tout"); // tout, jour, semaine, mois, annee, choisie
+    std::optional<QDate> first;            // range, for "choisie"
+    std::optional<QDate> last;
+    friend bool operator==(const Period &, const Period &) = default;
+};
+
+struct PeriodBounds
+{
+    std::optional<QString> debut;
+    std::optional<QString> fin;
+};
+
+PeriodBounds periodBounds(const Period &period);
+// The SQL parameters "debut" and "fin" (NULL when unbounded).
+QVariantMap periodParams(const Period &period);
+
+} // namespace inv

@@ -1,0 +1,374 @@
+#include "data/appdatabase.h"
+
+#include "core/pagetable.h"
+#include "data/connection.h"
+
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+namespace inv {
+
+namespace {
+
+bool isNameStart(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+
+bool isNamePart(QChar c)
+{
+    return isNameStart(c) || (c >= u'0' && c <= u'9');
+}
+
+void bindValue(Connection &connection, sqlite3_stmt *stmt, int index, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (value.metaType().id()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(stmt, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray utf8 = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        connection.raise();
+}
+
+QVariant columnValue(sqlite3_stmt *stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, i);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                 sqlite3_column_bytes(stmt, i));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)),
+                          sqlite3_column_bytes(stmt, i));
+    default:
+        return QVariant();
+    }
+}
+
+std::optional<QString> columnText(sqlite3_stmt *stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT:
+        return realToText(sqlite3_column_double(stmt, i));
+    default: // text, and blobs read as text
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                 sqlite3_column_bytes(stmt, i));
+    }
+}
+
+QStringList columnNames(sqlite3_stmt *stmt)
+{
+    QStringList names;
+    const int count = sqlite3_column_count(stmt);
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names.append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+    return names;
+}
+
+// Resets a cached statement and its bindings when its use ends.
+class StatementLease
+{
+public:
+    explicit StatementLease(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+    ~StatementLease()
+    {
+        if (m_stmt) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
+    }
+    StatementLease(const StatementLease &) = delete;
+    StatementLease &operator=(const StatementLease &) = delete;
+
+private:
+    sqlite3_stmt *m_stmt;
+};
+
+} // namespace
+
+BoundStatement bindNamedParameters(QStringView sql, const SqlParams &params)
+{
+    BoundStatement out;
+    out.sql.reserve(sql.size());
+    QChar quote; // null outside quoted text
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            out.sql.append(c);
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            out.sql.append(c);
+            quote = c;
+            continue;
+        }
+        if (c == u':' && i + 1 < n && isNameStart(sql[i + 1])) {
+            qsizetype end = i + 2;
+            while (end < n && isNamePart(sql[end]))
+                ++end;
+            const QString name = sql.mid(i + 1, end - i - 1).toString();
+            const auto it = params.constFind(name);
+            if (it == params.constEnd())
+                throw DatabaseError(QStringLiteral("Paramètre manquant : :") + name);
+            const QVariant &value = *it;
+            if (value.metaType().id() == QMetaType::Bool)
+                out.values.append(value.toBool() ? 1 : 0);
+            else
+                out.values.append(value);
+            out.sql.append(u'?');
+            i = end - 1;
+            continue;
+        }
+        out.sql.append(c);
+    }
+    return out;
+}
+
+StatementKind classifyStatement(QStringView sql)
+{
+    const QString head = sql.trimmed().left(8).toString().toUpper();
+    static constexpr QStringView kQueries[] = {u"SELECT", u"WITH", u"PRAGMA"};
+    static constexpr QStringView kInserts[] = {u"INSERT", u"REPLACE"};
+    static constexpr QStringView kUpdates[] = {u"UPDATE", u"DELETE"};
+    for (QStringView w : kQueries)
+        if (head.startsWith(w))
+            return StatementKind::Query;
+    for (QStringView w : kInserts)
+        if (head.startsWith(w))
+            return StatementKind::Insert;
+    for (QStringView w : kUpdates)
+        if (head.startsWith(w))
+            return StatementKind::Update;
+    return StatementKind::Other;
+}
+
+std::optional<QString> tableOfWrite(QStringView sql)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*(?:INSERT\\s+(?:OR\\s+\\w+\\s+)?INTO|REPLACE\\s+INTO|"
+                       "UPDATE(?:\\s+OR\\s+\\w+)?|DELETE\\s+FROM)\\s+[`\"]?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(sql);
+    if (!match.hasMatch())
+        return std::nullopt;
+    // A schema-qualified name (main.produits) targets the name after the dot.
+    static const QRegularExpression qualified(QStringLiteral("^[`\"]?\\.[`\"]?(\\w+)"));
+    const QRegularExpressionMatch rest = qualified.match(sql.mid(match.capturedEnd(1)));
+    if (rest.hasMatch())
+        return rest.captured(1);
+    return match.captured(1);
+}
+
+void checkWriteAllowed(QStringView sql, const Session &session)
+{
+    if (!session.loggedIn() || session.isAdmin())
+        return;
+    const std::optional<QString> table = tableOfWrite(sql);
+    if (!table)
+        return;
+    bool guarded = false;
+    for (const PageDescriptor &page : pageTable()) {
+        if (!page.writes(*table))
+            continue;
+        guarded = true;
+        if (session.canModify(page.key))
+            return;
+    }
+    if (!guarded)
+        return;
+    throw AccessDenied(QStringLiteral("Accès refusé : modification de « ") + *table
+                       + QStringLiteral(" » non autorisée."));
+}
+
+template<class Sink>
+void AppDatabase::run(QStringView sql, const SqlParams &params, StatementKind &kind, Sink &&sink)
+{
+    const BoundStatement bound = bindNamedParameters(sql, params);
+    checkWriteAllowed(bound.sql, m_session);
+    kind = classifyStatement(bound.sql);
+
+    sqlite3_stmt *stmt = m_connection.prepare(bound.sql);
+    if (!stmt)
+        return;
+    StatementLease lease(stmt);
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != bound.values.size())
+        throw DatabaseError(QStringLiteral("Nombre de paramètres incorrect"));
+    for (int i = 0; i < expected; ++i)
+        bindValue(m_connection, stmt, i + 1, bound.values[i]);
+
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            sink(stmt);
+            continue;
+        }
+        if (rc == SQLITE_DONE)
+            break;
+        m_connection.raise();
+    }
+}
+
+QueryResult AppDatabase::execute(QStringView sql, const SqlParams &params)
+{
+    QueryResult result;
+    StatementKind kind = StatementKind::Other;
+    bool first = true;
+    run(sql, params, kind, [&](sqlite3_stmt *stmt) {
+        if (kind != StatementKind::Query)
+            return;
+        if (first) {
+            result.columns = columnNames(stmt);
+            first = false;
+        }
+        const int count = sqlite3_column_count(stmt);
+        QVariantList row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row.append(columnValue(stmt, i));
+        result.rows.append(std::move(row));
+    });
+    sqlite3 *db = m_connection.handle();
+    switch (kind) {
+    case StatementKind::Insert:
+        result.lastInsertId = sqlite3_changes64(db) > 0 ? sqlite3_last_insert_rowid(db) : 0;
+        result.changes = result.lastInsertId > 0 ? 1 : 0;
+        break;
+    case StatementKind::Update:
+        result.changes = sqlite3_changes64(db);
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+TextRows AppDatabase::queryAll(QStringView sql, const SqlParams &params)
+{
+    TextRows rows;
+    std::shared_ptr<const QStringList> columns;
+    StatementKind kind = StatementKind::Other;
+    run(sql, params, kind, [&](sqlite3_stmt *stmt) {
+        if (!columns)
+            columns = std::make_shared<const QStringList>(columnNames(stmt));
+        const int count = int(columns->size());
+        QList<std::optional<QString>> values;
+        values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            values.append(columnText(stmt, i));
+        rows.append(TextRow(columns, std::move(values)));
+    });
+    return rows;
+}
+
+std::optional<TextRow> AppDatabase::queryOne(QStringView sql, const SqlParams &params)
+{
+    TextRows rows = queryAll(sql, params);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return std::move(rows.first());
+}
+
+std::optional<QString> AppDatabase::queryScalar(QStringView sql, const SqlParams &params)
+{
+    const QueryResult result = execute(sql, params);
+    if (result.rows.isEmpty() || result.rows.first().isEmpty())
+        return std::nullopt;
+    const QVariant &v = result.rows.first().first();
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    if (v.metaType().id() == QMetaType::Double)
+        return realToText(v.toDouble());
+    return v.toString();
+}
+
+bool AppDatabase::exists(QStringView table, QStringView column, qint64 id)
+{
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + table.toString()
+                        + QStringLiteral(" WHERE ") + column.toString() + QStringLiteral(" = :id");
+    return queryScalar(sql, {{QStringLiteral("id"), id}}).value_or(QString()) != u"0";
+}
+
+bool AppDatabase::isDuplicate(QStringView table, QStringView column, const QString &value,
+                              qint64 id, QStringView extraCondition, const SqlParams &extraParams)
+{
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + table.toString()
+                        + QStringLiteral(" WHERE ") + column.toString()
+                        + QStringLiteral(" = :valeur COLLATE NOCASE AND id <> :id")
+                        + extraCondition.toString();
+    SqlParams params = extraParams;
+    params.insert(QStringLiteral("valeur"), value);
+    params.insert(QStringLiteral("id"), id);
+    return queryScalar(sql, params).value_or(QString()) != u"0";
+}
+
+void AppDatabase::begin()
+{
+    execute(u"BEGIN IMMEDIATE");
+    m_inTransaction = true;
+}
+
+void AppDatabase::commit()
+{
+    execute(u"COMMIT");
+    m_inTransaction = false;
+}
+
+void AppDatabase::rollback() noexcept
+{
+    m_inTransaction = false;
+    // Once a failed COMMIT or statement ended the transaction by itself,
+    // there is nothing left to undo.
+    if (sqlite3_get_autocommit(m_connection.handle()))
+        return;
+    try {
+        execute(u"ROLLBACK");
+    } catch (...) {
+    }
+}
+
+} // namespace inv

@@ -1,0 +1,135 @@
+#pragma once
+
+// The statement runner every feature uses: named parameters, the write
+// guard, rows as text, transactions. An AppDatabase is bound to one open
+// connection and to the session in force when its job was issued; it runs
+// on the thread that owns the connection (the database worker in the
+// application, the test's own thread in unit tests).
+
+#include "core/session.h"
+#include "data/errors.h"
+#include "data/sqlrows.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace inv {
+
+class Connection;
+
+// A statement with its named parameters replaced by "?" and their values in
+// order of appearance.
+struct BoundStatement
+{
+    QString sql;
+    QVariantList values;
+};
+
+// Replaces every :name outside quoted text by "?"; throws DatabaseError
+// "Paramètre manquant : :name" when the map lacks a name.
+BoundStatement bindNamedParameters(QStringView sql, const SqlParams &params);
+
+enum class StatementKind { Query, Insert, Update, Other };
+
+// Classification by the statement's first word.
+StatementKind classifyStatement(QStringView sql);
+
+// The table a writing statement targets, or none for any other statement.
+std::optional<QString> tableOfWrite(QStringView sql);
+
+// The write guard: throws AccessDenied when `session` may modify none of the
+// pages that write the statement's table.
+void checkWriteAllowed(QStringView sql, const Session &session);
+
+class AppDatabase
+{
+public:
+    AppDatabase(Connection &connection, Session session)
+        : m_connection(connection), m_session(std::move(session))
+    {
+    }
+
+    QueryResult execute(QStringView sql, const SqlParams &params = {});
+    TextRows queryAll(QStringView sql, const SqlParams &params = {});
+    std::optional<TextRow> queryOne(QStringView sql, const SqlParams &params = {});
+    std::optional<QString> queryScalar(QStringView sql, const SqlParams &params = {});
+
+    // Whether any row of `table` has `column` = id.
+    bool exists(QStringView table, QStringView column, qint64 id);
+    // Whether another row (id excluded) has `column` equal to `value`,
+    // ignoring letter case; `extraCondition` follows the WHERE clause.
+    bool isDuplicate(QStringView table, QStringView column, const QString &value, qint64 id = 0,
+                     QStringView extraCondition = {}, const SqlParams &extraParams = {});
+
+    // Runs `action` (taking AppDatabase&) between BEGIN IMMEDIATE and COMMIT;
+    // anything it raises rolls everything back and passes on.
+    template<class F>
+    auto inTransaction(F &&action) -> std::invoke_result_t<F, AppDatabase &>;
+
+    bool inTransaction() const { return m_inTransaction; }
+    const Session &session() const { return m_session; }
+    Connection &connection() const { return m_connection; }
+
+private:
+    void begin();
+    void commit();
+    void rollback() noexcept;
+
+    template<class Sink>
+    void run(QStringView sql, const SqlParams &params, StatementKind &kind, Sink &&sink);
+
+    Connection &m_connection;
+    Session m_session; // the rights in force when the job was issued
+    bool m_inTransaction = false;
+};
+
+template<class F>
+auto AppDatabase::inTransaction(F &&action) -> std::invoke_result_t<F, AppDatabase &>
+{
+    if (m_inTransaction)
+        throw DatabaseError(QStringLiteral("Transaction déjà ouverte"));
+    begin();
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<F, AppDatabase &>>) {
+            std::forward<F>(action)(*this);
+            commit();
+        } else {
+            auto result = std::forward<F>(action)(*this);
+            commit();
+            return result;
+        }
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+// Maps the outcome of a write action to an ActionResult: completion gives
+// okKey, AccessDenied "acces_refuse", DatabaseError "err_db", a refusal its
+// own result; anything else passes on.
+template<class F>
+ActionResult runAction(const QString &okKey, F &&action)
+{
+    try {
+        using R = std::invoke_result_t<F>;
+        if constexpr (std::is_void_v<R>) {
+            std::forward<F>(action)();
+            return ActionResult::success(okKey);
+        } else {
+            // An action may hand back a value (a new voucher's id, a count).
+            return ActionResult::success(okKey, std::optional<qint64>(std::forward<F>(action)()));
+        }
+    } catch (const AccessDenied &) {
+        return ActionResult::failure(QStringLiteral("acces_refuse"));
+    } catch (const DatabaseError &) {
+        return ActionResult::failure(QStringLiteral("err_db"));
+    } catch (const ActionRefused &refusal) {
+        return refusal.result();
+    }
+}
+
+} // namespace inv

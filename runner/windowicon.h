@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+namespace runner {
+
+// The application icon, drawn from the Material Icons font of the assets
+// folder (a box on the accent gradient); an empty icon when the font is
+// missing.
+QIcon applicationIcon(const QString &assetsDirectory);
+
+} // namespace runner

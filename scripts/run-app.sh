@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Builds and starts the application. Extra arguments go to the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh
+exec build/run/inventaire "$@"

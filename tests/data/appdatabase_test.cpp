@@ -1,0 +1,161 @@
+// The statement runner on a real schema: results of each statement kind,
+// text rows, duplicate and reference checks, action results, transactions.
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace inv;
+using invtest::TempDatabase;
+
+namespace {
+
+class AppDatabaseTest : public testing::Test
+{
+protected:
+    TempDatabase temp;
+    AppDatabase db = temp.db();
+};
+
+TEST_F(AppDatabaseTest, StatementResultsByKind)
+{
+    const QueryResult insert =
+        db.execute(u"INSERT INTO unites (nom) VALUES (:nom)", {{QStringLiteral("nom"), QStringLiteral("kg")}});
+    EXPECT_EQ(insert.changes, 1);
+    EXPECT_GT(insert.lastInsertId, 0);
+    EXPECT_TRUE(insert.rows.isEmpty());
+
+    const QueryResult ignored = db.execute(
+        u"INSERT OR IGNORE INTO parametres (cle, valeur) VALUES ('alerte_peremption_jours', '5')");
+    EXPECT_EQ(ignored.changes, 0);
+    EXPECT_EQ(ignored.lastInsertId, 0);
+
+    const QueryResult none = db.execute(u"UPDATE unites SET nom = 'x' WHERE id = :id",
+                                        {{QStringLiteral("id"), 999}});
+    EXPECT_EQ(none.changes, 0);
+    const QueryResult one = db.execute(u"UPDATE unites SET nom = 'g' WHERE id = :id",
+                                       {{QStringLiteral("id"), insert.lastInsertId}});
+    EXPECT_EQ(one.changes, 1);
+
+    const QueryResult select = db.execute(u"SELECT id, nom FROM unites");
+    EXPECT_EQ(select.columns, (QStringList{QStringLiteral("id"), QStringLiteral("nom")}));
+    ASSERT_EQ(select.rows.size(), 1);
+    EXPECT_EQ(select.rows[0][1].toString(), QStringLiteral("g"));
+}
+
+TEST_F(AppDatabaseTest, TextRowsConvertEveryStorageClass)
+{
+    const TextRow row = *db.queryOne(
+        u"SELECT NULL AS n, 0 AS zero, -3 AS neg, 3.0 AS trois, 2.5 AS demi, 0.1 + 0.2 AS somme, "
+        u"1e300 AS grand, 'texte é' AS t, :bool AS b, :quote AS q",
+        {{QStringLiteral("bool"), true}, {QStringLiteral("quote"), QStringLiteral("l'a \"b\"")}});
+    EXPECT_FALSE(row.get(u"n").has_value());
+    EXPECT_EQ(row[u"zero"], QStringLiteral("0"));
+    EXPECT_EQ(row[u"neg"], QStringLiteral("-3"));
+    EXPECT_EQ(row[u"trois"], QStringLiteral("3.0"));
+    EXPECT_EQ(row[u"demi"], QStringLiteral("2.5"));
+    EXPECT_EQ(row[u"somme"].toDouble(), 0.1 + 0.2); // reads back to the same value
+    EXPECT_EQ(row[u"grand"], QStringLiteral("1e+300"));
+    EXPECT_EQ(row[u"t"], QStringLiteral("texte é"));
+    EXPECT_EQ(row[u"b"], QStringLiteral("1"));
+    EXPECT_EQ(row[u"q"], QStringLiteral("l'a \"b\""));
+    EXPECT_EQ(row.columns().first(), QStringLiteral("n"));
+
+    EXPECT_FALSE(db.queryOne(u"SELECT 1 WHERE 0").has_value());
+    EXPECT_FALSE(db.queryScalar(u"SELECT NULL").has_value());
+    EXPECT_EQ(db.queryScalar(u"SELECT 4.0"), std::optional<QString>(QStringLiteral("4.0")));
+    EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM produits"), std::optional<QString>(QStringLiteral("0")));
+}
+
+TEST_F(AppDatabaseTest, DuplicatesIgnoreCaseAndTheRowItself)
+{
+    db.execute(u"INSERT INTO services (nom) VALUES ('Moyens')");
+    const qint64 other = db.execute(u"INSERT INTO services (nom) VALUES ('Finances')").lastInsertId;
+    const qint64 office = db.execute(u"INSERT INTO bureaux (id_service, bureau) VALUES (1, 'B1')").lastInsertId;
+
+    EXPECT_TRUE(db.isDuplicate(u"services", u"nom", QStringLiteral("MOYENS")));
+    EXPECT_FALSE(db.isDuplicate(u"services", u"nom", QStringLiteral("moyens"), 1));
+    EXPECT_FALSE(db.isDuplicate(u"services", u"nom", QStringLiteral("Autre")));
+    // An office name is unique within its service only.
+    EXPECT_TRUE(db.isDuplicate(u"bureaux", u"bureau", QStringLiteral("b1"), 0, u" AND id_service = :service",
+                               {{QStringLiteral("service"), 1}}));
+    EXPECT_FALSE(db.isDuplicate(u"bureaux", u"bureau", QStringLiteral("b1"), 0, u" AND id_service = :service",
+                                {{QStringLiteral("service"), other}}));
+    EXPECT_TRUE(db.exists(u"bureaux", u"id_service", 1));
+    EXPECT_FALSE(db.exists(u"bureaux", u"id_service", other));
+    EXPECT_GT(office, 0);
+}
+
+TEST_F(AppDatabaseTest, RunActionMapsOutcomes)
+{
+    AppDatabase viewer = temp.db(invtest::userSession({{QStringLiteral("unites"), true, false}}));
+    EXPECT_EQ(runAction(QStringLiteral("ok_ajoute"), [&] { db.execute(u"INSERT INTO unites (nom) VALUES ('l')"); }),
+              ActionResult::success(QStringLiteral("ok_ajoute")));
+    EXPECT_EQ(runAction(QStringLiteral("ok_ajoute"), [&] { viewer.execute(u"INSERT INTO unites (nom) VALUES ('m')"); }),
+              ActionResult::failure(QStringLiteral("acces_refuse")));
+    EXPECT_EQ(runAction(QStringLiteral("ok_ajoute"), [&] { db.execute(u"INSERT INTO unites (nom) VALUES (NULL)"); }),
+              ActionResult::failure(QStringLiteral("err_db")));
+    EXPECT_EQ(runAction(QStringLiteral("ok_ajoute"), [&] { db.execute(u"SELECT :absent"); }),
+              ActionResult::failure(QStringLiteral("err_db")));
+    EXPECT_EQ(runAction(QStringLiteral("ok"),
+                        [&] { throw ActionRefused(ActionResult::failure(QStringLiteral("mvt_err_balance"), QStringLiteral(" (x)"))); }),
+              ActionResult::failure(QStringLiteral("mvt_err_balance"), QStringLiteral(" (x)")));
+    const ActionResult valued = runAction(QStringLiteral("ok"), [] { return qint64(42); });
+    EXPECT_EQ(valued.value, std::optional<qint64>(42));
+    EXPECT_THROW(runAction(QStringLiteral("ok"), [] { throw std::runtime_error("autre"); }), std::runtime_error);
+    EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM unites"), std::optional<QString>(QStringLiteral("1")));
+}
+
+TEST_F(AppDatabaseTest, FailedTransactionLeavesNoTrace)
+{
+    EXPECT_THROW(db.inTransaction([](AppDatabase &tx) {
+        tx.execute(u"INSERT INTO unites (nom) VALUES ('kg')");
+        tx.execute(u"INSERT INTO unites (nom) VALUES (NULL)"); // NOT NULL violation
+    }),
+                 DatabaseError);
+    EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM unites"), std::optional<QString>(QStringLiteral("0")));
+    EXPECT_FALSE(db.inTransaction());
+
+    // A guard refusal and a business refusal roll back the same way.
+    AppDatabase viewer = temp.db(invtest::userSession({{QStringLiteral("unites"), true, true}}));
+    EXPECT_THROW(viewer.inTransaction([](AppDatabase &tx) {
+        tx.execute(u"INSERT INTO unites (nom) VALUES ('kg')");
+        tx.execute(u"INSERT INTO categories (nom, code) VALUES ('c', 'C')");
+    }),
+                 AccessDenied);
+    EXPECT_THROW(db.inTransaction([](AppDatabase &tx) {
+        tx.execute(u"INSERT INTO unites (nom) VALUES ('kg')");
+        throw ActionRefused(ActionResult::failure(QStringLiteral("mvt_err_balance")));
+    }),
+                 ActionRefused);
+    EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM unites"), std::optional<QString>(QStringLiteral("0")));
+
+    const qint64 id = db.inTransaction([](AppDatabase &tx) {
+        return tx.execute(u"INSERT INTO unites (nom) VALUES ('kg')").lastInsertId;
+    });
+    EXPECT_EQ(db.queryScalar(u"SELECT nom FROM unites WHERE id = :id", {{QStringLiteral("id"), id}}),
+              std::optional<QString>(QStringLiteral("kg")));
+}
+
+TEST_F(AppDatabaseTest, SchemaConstraintsHold)
+{
+    db.execute(u"INSERT INTO categories (nom, code) VALUES ('Info', 'ABC')");
+    EXPECT_THROW(db.execute(u"INSERT INTO categories (nom, code) VALUES ('x', 'abc')"), DatabaseError);
+    EXPECT_THROW(db.execute(u"INSERT INTO utilisateurs (username, password, created_at) VALUES ('ADMIN', 'x', 'now')"),
+                 DatabaseError);
+    EXPECT_THROW(db.execute(u"INSERT INTO reformes (num_reforme, `date`, motif) VALUES ('RF-1', 'd', 'vol')"),
+                 DatabaseError);
+    db.execute(u"INSERT INTO services (nom) VALUES ('S')");
+    db.execute(u"INSERT INTO bureaux (id_service, bureau) VALUES (1, 'B')");
+    EXPECT_THROW(db.execute(u"DELETE FROM services WHERE id = 1"), DatabaseError); // RESTRICT
+    db.execute(u"INSERT INTO achats (num_achat, `date`) VALUES ('BA-1', '2026-01-01 10:00:00')");
+    db.execute(u"INSERT INTO produits (code, nom, id_categorie, type, created_at) VALUES ('P', 'p', 1, 'consommable', 'n')");
+    db.execute(u"INSERT INTO achats_details (id_achat, id_produit, prix_achat, quantite) VALUES (1, 1, 2.0, 3)");
+    db.execute(u"DELETE FROM achats WHERE id = 1"); // CASCADE
+    EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM achats_details"), std::optional<QString>(QStringLiteral("0")));
+    db.execute(u"INSERT INTO droits (id_utilisateur, page, voir) VALUES (1, 'produits', 1)");
+    db.execute(u"DELETE FROM utilisateurs WHERE id = 1");
+    EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM droits"), std::optional<QString>(QStringLiteral("0")));
+}
+
+} // namespace

@@ -1,0 +1,282 @@
+// Opening the database file: creation with the schema, reopening, refusals
+// that leave the file untouched, and the worker that owns the connection.
+
+#include "testsupport.h"
+
+#include "accounts/passwords.h"
+#include "data/databaseworker.h"
+#include "data/schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+
+using namespace inv;
+using invtest::kAdminPassword;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+AdminPasswordSource fixedPassword(std::atomic<int> *calls = nullptr)
+{
+    return [calls] {
+        if (calls)
+            ++*calls;
+        return std::optional<QString>(kAdminPassword);
+    };
+}
+
+TEST(DatabaseFile, FreshFolderGetsTheWholeSchema)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("com.nordavel/inventaire"));
+    auto connection = openDatabaseFile(folder, fixedPassword());
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/database.db")));
+    EXPECT_EQ(databasePath(), std::optional<QString>(folder + QStringLiteral("/database.db")));
+
+    AppDatabase db(*connection, Session{});
+    EXPECT_EQ(db.queryScalar(u"PRAGMA user_version"), std::optional<QString>(QStringLiteral("1")));
+    EXPECT_EQ(db.queryScalar(u"PRAGMA foreign_keys"), std::optional<QString>(QStringLiteral("1")));
+    EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'"),
+              std::optional<QString>(QStringLiteral("21")));
+    EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'"),
+              std::optional<QString>(QStringLiteral("19")));
+    EXPECT_EQ(db.queryScalar(u"SELECT valeur FROM parametres WHERE cle = 'alerte_peremption_jours'"),
+              std::optional<QString>(QStringLiteral("30")));
+
+    const TextRows users = db.queryAll(u"SELECT * FROM utilisateurs");
+    ASSERT_EQ(users.size(), 1);
+    const TextRow &admin = users.first();
+    EXPECT_EQ(admin[u"username"], QStringLiteral("admin"));
+    EXPECT_EQ(admin[u"rank"], QStringLiteral("admin"));
+    EXPECT_EQ(admin[u"changer_mdp"], QStringLiteral("1"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"))
+                    .match(admin[u"created_at"]).hasMatch());
+    EXPECT_TRUE(admin[u"password"].startsWith(QStringLiteral("$2a$10$")));
+    EXPECT_EQ(admin[u"password"].size(), 60);
+    EXPECT_TRUE(checkPasswordSync(kAdminPassword, admin[u"password"]));
+    EXPECT_FALSE(checkPasswordSync(QStringLiteral("autre"), admin[u"password"]));
+}
+
+TEST(DatabaseFile, StepOneHasTheListedStatements)
+{
+    ASSERT_EQ(migrationSteps().size(), 1u);
+    EXPECT_EQ(migrationSteps()[0].size(), 42u);
+    EXPECT_EQ(schemaVersion(), 1);
+}
+
+TEST(DatabaseFile, ReopeningRunsNoStepAndKeepsData)
+{
+    QTemporaryDir dir;
+    std::atomic<int> asked = 0;
+    {
+        auto connection = openDatabaseFile(dir.path(), fixedPassword(&asked));
+        AppDatabase(*connection, Session{}).execute(u"INSERT INTO unites (nom) VALUES ('kg')");
+    }
+    auto connection = openDatabaseFile(dir.path(), fixedPassword(&asked));
+    AppDatabase db(*connection, Session{});
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM unites"), std::optional<QString>(QStringLiteral("1")));
+    EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM utilisateurs"), std::optional<QString>(QStringLiteral("1")));
+}
+
+TEST(DatabaseFile, NewerVersionIsRefusedAndUntouched)
+{
+    QTemporaryDir dir;
+    {
+        auto connection = openDatabaseFile(dir.path(), fixedPassword());
+        AppDatabase(*connection, Session{}).execute(u"PRAGMA user_version = 7");
+    }
+    const QString path = dir.filePath(QStringLiteral("database.db"));
+    const QByteArray before = readFile(path);
+    try {
+        openDatabaseFile(dir.path(), fixedPassword());
+        FAIL() << "expected DatabaseError";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("version plus récente"))) << e.what();
+    }
+    EXPECT_EQ(readFile(path), before);
+}
+
+TEST(DatabaseFile, ForeignFileFailsWithSqliteTextAndIsUntouched)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("database.db"));
+    QByteArray junk;
+    for (int i = 0; i < 200; ++i)
+        junk += "ceci n'est pas une base ";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+    }
+    try {
+        openDatabaseFile(dir.path(), fixedPassword());
+        FAIL() << "expected DatabaseError";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("not a database"))) << e.what();
+    }
+    EXPECT_EQ(readFile(path), junk);
+}
+
+TEST(DatabaseFile, CancelledPasswordCreatesNothing)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("neuf"));
+    EXPECT_THROW(openDatabaseFile(folder, [] { return std::optional<QString>(); }), DatabaseError);
+    EXPECT_FALSE(QDir(folder).exists());
+}
+
+// The worker is process-wide: each test points it at its own folder and
+// closes the connection when done.
+class DatabaseWorkerTest : public testing::Test
+{
+protected:
+    void configure(AdminPasswordSource source)
+    {
+        configureDatabase({dir.path(), std::move(source)});
+    }
+    void TearDown() override
+    {
+        closeDatabase();
+        DatabaseWorker::instance().drain();
+        configureDatabase({});
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(DatabaseWorkerTest, FailedFirstOpeningThenSuccess)
+{
+    std::atomic<int> calls = 0;
+    configure([&calls]() -> std::optional<QString> {
+        if (++calls == 1)
+            return std::nullopt; // the user cancels the first time
+        return kAdminPassword;
+    });
+    const auto first = runSync([](AppDatabase &db) { return db.queryScalar(u"SELECT 1"); });
+    ASSERT_FALSE(first.ok());
+    EXPECT_EQ(first.failure().kind, DbFailure::Kind::Database);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("database.db"))));
+
+    const auto second = runSync([](AppDatabase &db) { return db.queryScalar(u"SELECT COUNT(*) FROM utilisateurs"); });
+    ASSERT_TRUE(second.ok()) << second.errorText().toStdString();
+    EXPECT_EQ(second.value(), std::optional<QString>(QStringLiteral("1")));
+    EXPECT_EQ(calls.load(), 2);
+}
+
+TEST_F(DatabaseWorkerTest, CallersQueuedDuringAnOpeningShareItsFailure)
+{
+    std::latch release(1);
+    std::atomic<int> calls = 0;
+    configure([&]() -> std::optional<QString> {
+        ++calls;
+        release.wait();
+        return std::nullopt;
+    });
+    std::vector<std::future<DbOutcome<std::monostate>>> results;
+    for (int i = 0; i < 3; ++i)
+        results.push_back(std::async(std::launch::async, [] { return runSync([](AppDatabase &) {}); }));
+    while (calls.load() == 0)
+        QThread::msleep(5);
+    QThread::msleep(50); // let the other callers queue behind the opening
+    release.count_down();
+    for (auto &r : results)
+        EXPECT_FALSE(r.get().ok());
+    EXPECT_EQ(calls.load(), 1);
+}
+
+TEST_F(DatabaseWorkerTest, JobsRunInOrderAndNeverInsideATransaction)
+{
+    configure(fixedPassword());
+    ASSERT_TRUE(runSync([](AppDatabase &) {}).ok());
+
+    // A slow transaction issued first; a reader issued while it runs must see
+    // all of it or none of it (here: all, since it was issued later).
+    std::latch started(1);
+    auto writer = std::async(std::launch::async, [&] {
+        return runSync([&](AppDatabase &db) {
+            db.inTransaction([&](AppDatabase &tx) {
+                tx.execute(u"INSERT INTO unites (nom) VALUES ('a')");
+                started.count_down();
+                QThread::msleep(100);
+                tx.execute(u"INSERT INTO unites (nom) VALUES ('b')");
+            });
+        });
+    });
+    started.wait();
+    const auto seen = runSync([](AppDatabase &db) { return db.queryScalar(u"SELECT COUNT(*) FROM unites"); });
+    EXPECT_TRUE(writer.get().ok());
+    ASSERT_TRUE(seen.ok());
+    EXPECT_EQ(seen.value(), std::optional<QString>(QStringLiteral("2")));
+
+    std::vector<int> order;
+    for (int i = 0; i < 20; ++i)
+        DatabaseWorker::instance().enqueue([i, &order](Connection *, const DbFailure *) { order.push_back(i); });
+    DatabaseWorker::instance().drain();
+    ASSERT_EQ(order.size(), 20u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(order[size_t(i)], i);
+}
+
+TEST_F(DatabaseWorkerTest, ResultsReachTheInterfaceThreadUnlessTheContextIsGone)
+{
+    configure(fixedPassword());
+    QObject alive;
+    auto *closed = new QObject;
+    std::optional<QString> received;
+    bool closedCalled = false;
+    Qt::HANDLE thread = nullptr;
+    dbCall(
+        &alive, [](AppDatabase &db) { return db.queryScalar(u"SELECT 'ok'"); },
+        [&](const DbOutcome<std::optional<QString>> &outcome) {
+            received = outcome.ok() ? outcome.value() : std::nullopt;
+            thread = QThread::currentThreadId();
+        });
+    dbCall(closed, [](AppDatabase &) {}, [&](const DbOutcome<std::monostate> &) { closedCalled = true; });
+    delete closed;
+    DatabaseWorker::instance().drain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, std::optional<QString>(QStringLiteral("ok")));
+    EXPECT_EQ(thread, QThread::currentThreadId());
+    EXPECT_FALSE(closedCalled);
+}
+
+TEST_F(DatabaseWorkerTest, CloseThenNextStatementOpensAgain)
+{
+    std::atomic<int> asked = 0;
+    configure(fixedPassword(&asked));
+    ASSERT_TRUE(runSync([](AppDatabase &db) { db.execute(u"INSERT INTO unites (nom) VALUES ('kg')"); }).ok());
+    closeDatabase();
+    // The file can be replaced while closed (as a restore does).
+    const QString path = dir.filePath(QStringLiteral("database.db"));
+    ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".old")));
+    const auto count = runSync([](AppDatabase &db) { return db.queryScalar(u"SELECT COUNT(*) FROM unites"); });
+    ASSERT_TRUE(count.ok());
+    EXPECT_EQ(count.value(), std::optional<QString>(QStringLiteral("0")));
+    EXPECT_EQ(asked.load(), 2);
+}
+
+TEST_F(DatabaseWorkerTest, GuardUsesTheSessionOfTheCaller)
+{
+    configure(fixedPassword());
+    const auto refused = runSync([](AppDatabase &db) { db.execute(u"INSERT INTO unites (nom) VALUES ('x')"); },
+                                 invtest::userSession({{QStringLiteral("unites"), true, false}}));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failure().kind, DbFailure::Kind::AccessDenied);
+    const auto count = runSync([](AppDatabase &db) { return db.queryScalar(u"SELECT COUNT(*) FROM unites"); });
+    EXPECT_EQ(count.value(), std::optional<QString>(QStringLiteral("0")));
+}
+
+} // namespace
