@@ -11,7 +11,9 @@
 #include "core/session.h"
 #include "core/translations.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -199,6 +201,19 @@ TEST_F(ShellTest, LanguageSwitchKeepsThePageAndMirrors)
     EXPECT_EQ(find<QPushButton>(QStringLiteral("autre_langue"))->text(), QStringLiteral("Français"));
     QTest::mouseClick(find<QPushButton>(QStringLiteral("autre_langue")), Qt::LeftButton);
     EXPECT_EQ(page->layoutDirection(), Qt::LeftToRight);
+}
+
+TEST_F(ShellTest, StandardDialogsSpeakTheInterfaceLanguage)
+{
+    open(invtest::adminSession());
+    auto cancelText = [] {
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        return box.button(QDialogButtonBox::Cancel)->text().remove(u'&');
+    };
+    EXPECT_EQ(cancelText(), QStringLiteral("Annuler"));
+    AppState::instance().setCurrentLanguage(QStringLiteral("ar"));
+    EXPECT_EQ(cancelText(), QStringLiteral("ألغِ")); // Qt's own Arabic text
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
 }
 
 TEST_F(ShellTest, LogoutEmptiesTheHistory)
