@@ -3,6 +3,8 @@
 
 #include "testsupport.h"
 
+#include "core/appcontext.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -16,6 +18,8 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     QApplication app(argc, argv);
+    // Fonts and Qt's translations from the build's data folder.
+    inv::appContext().dataDirectory = QStringLiteral(INVENTAIRE_TEST_DATA_DIR);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -12,6 +12,14 @@
 
 #include <memory>
 
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace invtest {
 
 // The initial administrator password used by the fixtures.

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 namespace inv {
 
 class PageFrame : public QWidget
@@ -19,6 +21,7 @@ public:
     // item. The frame takes ownership of the body and the actions.
     PageFrame(const QString &titleKey, const QString &pageKey, QWidget *body,
               const QList<QWidget *> &actions = {}, QWidget *parent = nullptr);
+    ~PageFrame() override;
 
     QString pageKey() const { return m_pageKey; }
     QWidget *body() const { return m_body; }
@@ -36,6 +39,7 @@ private:
     void relayout();
     void retranslate();
 
+    std::unique_ptr<struct PageFrameParts> m_parts;
     QString m_titleKey;
     QString m_pageKey;
     QWidget *m_body;
