@@ -24,9 +24,7 @@ QFrame *makeCard(const QString &objectName, int maxWidth)
     card->setObjectName(objectName);
     card->setMaximumWidth(maxWidth);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E3E6EB;"
-                                       " border-radius: 14px; }")
-                            .arg(objectName));
+    card->setProperty("role", QStringLiteral("carte"));
     return card;
 }
 
@@ -39,7 +37,7 @@ QLabel *makeBanner(const QString &objectName, BannerKind kind)
     banner->setTextInteractionFlags(Qt::TextSelectableByMouse);
     const QString style = kind == BannerKind::Error
         ? QStringLiteral("QLabel { background: #FDECEE; color: #A52834; border: 1px solid #F5C2C7;"
-                         " border-radius: 8px; padding: 10px 12px; }")
+                         " border-radius: 8px; padding: 10px 12px; margin-bottom: 14px; }")
         : QStringLiteral("QLabel { background: #FFF8E1; color: #664D03; border: 1px solid #FFE08A;"
                          " border-radius: 8px; padding: 10px 12px; }");
     banner->setStyleSheet(style);

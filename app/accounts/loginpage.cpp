@@ -27,7 +27,7 @@ constexpr int kCardWidth = 450;
 
 LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("login_page"));
+    setObjectName(QStringLiteral("page_login"));
 
     QFrame *card = makeCard(QStringLiteral("login_carte"), kCardWidth);
     auto *layout = new QVBoxLayout(card);
@@ -51,10 +51,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     heading->addWidget(iconLabel(QStringLiteral("vpn_key"), 34, kAmber));
     m_title = new QLabel;
     m_title->setObjectName(QStringLiteral("login_titre"));
-    QFont titleFont = m_title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
-    m_title->setFont(titleFont);
+    m_title->setProperty("role", QStringLiteral("titre_page"));
     heading->addWidget(m_title);
     heading->addStretch(1);
     layout->addLayout(heading);
@@ -63,7 +60,6 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     m_error = makeBanner(QStringLiteral("login_erreur"), BannerKind::Error);
     m_error->hide();
     layout->addWidget(m_error);
-    layout->addSpacing(4);
 
     m_username = new QLineEdit;
     m_username->setObjectName(QStringLiteral("login_username"));
@@ -107,7 +103,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     m_accounts->setObjectName(QStringLiteral("login_comptes"));
     m_accounts->setAlignment(Qt::AlignCenter);
     m_accounts->setWordWrap(true);
-    m_accounts->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(theme::kMuted.name()));
+    m_accounts->setProperty("role", QStringLiteral("muet"));
     layout->addWidget(m_accounts);
 
     m_copyright = new QLabel;
@@ -116,7 +112,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     QFont small = m_copyright->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     m_copyright->setFont(small);
-    m_copyright->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(theme::kMuted.name()));
+    m_copyright->setProperty("role", QStringLiteral("muet"));
 
     placeCentred(this, card, m_copyright);
 
@@ -148,7 +144,10 @@ void LoginPage::retranslate()
     m_passwordLabel->setText(inv::tr(u"login_password"));
     m_button->setText(m_busy ? QString() : inv::tr(u"login_bouton"));
     m_accounts->setText(inv::tr(u"login_comptes"));
-    m_copyright->setText(inv::tr(u"login_copyright"));
+    // The notice begins with Latin letters: a right-to-left mark keeps its
+    // Arabic reading order.
+    m_copyright->setText(currentLanguage() == u"ar" ? QChar(0x200F) + inv::tr(u"login_copyright")
+                                                     : inv::tr(u"login_copyright"));
     m_error->setText(m_errorKey.isEmpty() ? QString() : inv::tr(m_errorKey) + m_errorDetail);
 }
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace inv {
@@ -25,7 +26,7 @@ constexpr int kCardWidth = 460;
 
 ProfilePage::ProfilePage(bool forced, QWidget *parent) : QWidget(parent), m_forced(forced)
 {
-    setObjectName(forced ? QStringLiteral("profil_force") : QStringLiteral("profil_page"));
+    setObjectName(forced ? QStringLiteral("page_profil_force") : QStringLiteral("profil_corps"));
 
     QFrame *card = makeCard(QStringLiteral("profil_carte"), kCardWidth);
     auto *layout = new QVBoxLayout(card);
@@ -45,9 +46,10 @@ ProfilePage::ProfilePage(bool forced, QWidget *parent) : QWidget(parent), m_forc
     m_username->setFont(bold);
     m_role = new QLabel;
     m_role->setObjectName(QStringLiteral("profil_rang"));
-    m_role->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(theme::kMuted.name()));
-    who->addWidget(m_username);
-    who->addWidget(m_role);
+    m_role->setProperty("role", QStringLiteral("muet"));
+    // On the starting side whatever the script of the user name.
+    who->addWidget(m_username, 0, Qt::AlignLeading);
+    who->addWidget(m_role, 0, Qt::AlignLeading);
     header->addLayout(who, 1);
     layout->addLayout(header);
     layout->addSpacing(18);
@@ -60,19 +62,17 @@ ProfilePage::ProfilePage(bool forced, QWidget *parent) : QWidget(parent), m_forc
 
     m_title = new QLabel;
     m_title->setObjectName(QStringLiteral("profil_changer"));
-    QFont titleFont = m_title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-    m_title->setFont(titleFont);
+    m_title->setProperty("role", QStringLiteral("titre_section"));
     layout->addWidget(m_title);
     layout->addSpacing(12);
 
     m_error = new QLabel;
     m_error->setObjectName(QStringLiteral("profil_erreur"));
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(theme::kError.name()));
+    m_error->setProperty("role", QStringLiteral("erreur"));
     m_error->hide();
     layout->addWidget(m_error);
+    layout->addSpacing(4);
 
     auto addField = [layout](QLineEdit *field) {
         QLabel *label = makeFieldLabel(field);
@@ -113,14 +113,28 @@ ProfilePage::ProfilePage(bool forced, QWidget *parent) : QWidget(parent), m_forc
         connect(m_logout, &QPushButton::clicked, this, [this] { logout(this); });
         placeCentred(this, card);
     } else {
-        // At the top of the frame's body, on the starting side.
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
+        // At the top of the frame's body, on the starting side; scrolls
+        // when the window is too low.
+        auto *scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("profil_defilement"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *content = new QWidget;
+        content->setObjectName(QStringLiteral("profil_contenu"));
+        content->setAttribute(Qt::WA_StyledBackground);
+        content->setStyleSheet(QStringLiteral("QWidget#profil_contenu { background: %1; }")
+                                   .arg(theme::kBackground.name()));
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
         auto *row = new QHBoxLayout;
         row->addWidget(card, 1000);
         row->addStretch(1);
-        outer->addLayout(row);
-        outer->addStretch(1);
+        column->addLayout(row);
+        column->addStretch(1);
+        scroll->setWidget(content);
+        auto *outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(scroll);
     }
 
     // Enter moves on to the next field; in the confirmation it submits.
