@@ -144,6 +144,8 @@ ProfilePage::ProfilePage(bool forced, QWidget *parent) : QWidget(parent), m_forc
     connect(m_confirmation, &QLineEdit::returnPressed, this, &ProfilePage::submit);
     connect(m_submit, &QPushButton::clicked, this, &ProfilePage::submit);
     connect(&AppState::instance(), &AppState::languageChanged, this, &ProfilePage::retranslate);
+    // The user name may be replaced while the page is shown (own account renamed).
+    connect(&AppState::instance(), &AppState::sessionChanged, this, &ProfilePage::retranslate);
 
     retranslate();
 }
