@@ -4,6 +4,7 @@
 
 #include "inventaire/app.h"
 
+#include "hostwindow.h"
 #include "platform.h"
 #include "qtprintservice.h"
 #include "windowicon.h"
@@ -11,8 +12,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLibrary>
-#include <QTimer>
-#include <QWidget>
 
 #include <cstdio>
 
@@ -47,11 +46,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QWidget window;
-    window.setObjectName(QStringLiteral("fenetre_principale"));
-    window.setWindowTitle(QStringLiteral("Inventaire NORDAVEL"));
+    runner::HostWindow window;
     window.setWindowIcon(runner::applicationIcon(QDir(dataDirectory).filePath(QStringLiteral("assets"))));
-    window.setGeometry(10, 10, 1280, 720);
 
     runner::QtPrintService printService;
     inv::AppHost host;
@@ -67,7 +63,6 @@ int main(int argc, char *argv[])
         fail(QStringLiteral("the application module could not create its window"));
         return 1;
     }
-    runner::applyTitleBarTheme(&window);
     window.show();
     return application.exec();
 }

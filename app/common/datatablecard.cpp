@@ -1,0 +1,301 @@
+#include "common/datatablecard.h"
+
+#include "core/icons.h"
+#include "core/theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace inv {
+
+// ActionIconButton ----------------------------------------------------------
+
+ActionIconButton::ActionIconButton(const QString &icon, const QColor &color, const QString &tooltip,
+                                   QWidget *parent)
+    : QPushButton(parent)
+{
+    setIcon(materialIcon(icon, Qt::white));
+    setIconSize(QSize(18, 18));
+    setFixedSize(32, 32);
+    setToolTip(tooltip);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 6px; padding: 0; }"
+                                 "QPushButton:hover { background: %2; }")
+                      .arg(color.name(), color.darker(115).name()));
+}
+
+// DataTableModel --------------------------------------------------------------
+
+void DataTableModel::setHeaders(const QStringList &headers)
+{
+    beginResetModel();
+    m_headers = headers;
+    endResetModel();
+}
+
+void DataTableModel::setRows(QList<TableRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_visible.resize(m_rows.size());
+    for (int i = 0; i < int(m_rows.size()); ++i)
+        m_visible[i] = i;
+    endResetModel();
+}
+
+void DataTableModel::setVisibleRows(QList<int> rows)
+{
+    beginResetModel();
+    m_visible = std::move(rows);
+    endResetModel();
+}
+
+void DataTableModel::showAllRows()
+{
+    QList<int> all(m_rows.size());
+    for (int i = 0; i < int(all.size()); ++i)
+        all[i] = i;
+    setVisibleRows(std::move(all));
+}
+
+int DataTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_visible.size());
+}
+
+int DataTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_headers.size());
+}
+
+QVariant DataTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_visible.size())
+        return {};
+    const TableRow &row = m_rows[m_visible[index.row()]];
+    if (index.column() >= row.size())
+        return {};
+    const TableCell &cell = row[index.column()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return cell.text;
+    case Qt::FontRole:
+        if (cell.style) {
+            QFont f;
+            f.setBold(cell.style->bold);
+            if (cell.style->pixelSize > 0)
+                f.setPixelSize(cell.style->pixelSize);
+            return f;
+        }
+        return {};
+    case Qt::ForegroundRole:
+        if (cell.style && cell.style->color.isValid())
+            return cell.style->color;
+        return {};
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignLeading | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_headers[section].toUpper();
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignLeading | Qt::AlignVCenter);
+    return {};
+}
+
+// DataTableCard ---------------------------------------------------------------
+
+DataTableCard::DataTableCard(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("tableau"));
+    setProperty("role", QStringLiteral("carte"));
+    m_model = new DataTableModel(this);
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("tableau_vue"));
+    m_view->setModel(m_model);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setShowGrid(false);
+    m_view->setAlternatingRowColors(false);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setWordWrap(false);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(48);
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setStretchLastSection(true);
+    header->setMinimumSectionSize(60);
+    header->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    header->setFixedHeight(44);
+    m_view->setStyleSheet(QStringLiteral(
+        "QTableView { background: white; border: none; }"
+        "QTableView::item { border-bottom: 1px solid #EEF0F2; padding: 0 10px; }"
+        "QHeaderView::section { background: %1; color: #495057; font-weight: 600; border: none;"
+        " border-bottom: 1px solid #E3E6EA; padding: 0 10px; }")
+                              .arg(theme::kHeaderRow.name()));
+
+    m_empty = new QLabel(m_view->viewport());
+    m_empty->setObjectName(QStringLiteral("tableau_vide"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(QStringLiteral("color: #6C757D; padding: 24px;"));
+    m_empty->hide();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(m_view);
+
+    m_view->viewport()->installEventFilter(this);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &DataTableCard::refreshRowWidgets);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        clearRowWidgets();
+        updateEmptyText();
+        refreshRowWidgets();
+    });
+}
+
+void DataTableCard::setHeaders(const QStringList &headers)
+{
+    m_model->setHeaders(headers);
+}
+
+void DataTableCard::setRows(QList<TableRow> rows)
+{
+    m_model->setRows(std::move(rows));
+    fitColumns();
+}
+
+void DataTableCard::setVisibleRows(QList<int> rows)
+{
+    m_model->setVisibleRows(std::move(rows));
+}
+
+void DataTableCard::setEmptyText(const QString &text)
+{
+    m_emptyText = text;
+    updateEmptyText();
+}
+
+void DataTableCard::setActionColumn(int column, std::function<QList<RowAction>(int)> actions)
+{
+    m_actionColumn = column;
+    m_actions = std::move(actions);
+    clearRowWidgets();
+    refreshRowWidgets();
+}
+
+QString DataTableCard::cellText(int viewRow, int column) const
+{
+    return m_model->data(m_model->index(viewRow, column), Qt::DisplayRole).toString();
+}
+
+bool DataTableCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+        updateEmptyText();
+        refreshRowWidgets();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void DataTableCard::fitColumns()
+{
+    // Widths from the header and the first rows only, so that long lists
+    // are measured at once.
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setResizeContentsPrecision(200);
+    m_view->resizeColumnsToContents();
+    if (m_actionColumn >= 0 && m_actions && m_model->rowCount() > 0) {
+        const int buttons = int(m_actions(m_model->sourceRow(0)).size());
+        header->resizeSection(m_actionColumn, qMax(header->sectionSize(m_actionColumn), buttons * 38 + 20));
+    }
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        header->resizeSection(c, qMin(header->sectionSize(c) + 16, 420));
+}
+
+void DataTableCard::updateEmptyText()
+{
+    const bool show = m_model->rowCount() == 0 && !m_emptyText.isEmpty();
+    m_empty->setText(m_emptyText);
+    m_empty->setVisible(show);
+    if (show)
+        m_empty->setGeometry(0, 0, m_view->viewport()->width(), 80);
+}
+
+namespace {
+// The view deletes a cell's widget when the cell is dropped or the model is
+// reset, but only once control returns to the event loop: its buttons lose
+// their element keys at once so that nothing finds a stale one.
+void retire(QWidget *cell)
+{
+    cell->hide();
+    for (QWidget *child : cell->findChildren<QWidget *>())
+        child->setObjectName(QString());
+}
+} // namespace
+
+void DataTableCard::clearRowWidgets()
+{
+    for (auto it = m_rowWidgets.cbegin(); it != m_rowWidgets.cend(); ++it) {
+        retire(it.value());
+        const QModelIndex index = m_model->index(it.key(), m_actionColumn);
+        if (index.isValid() && m_view->indexWidget(index) == it.value())
+            m_view->setIndexWidget(index, nullptr);
+    }
+    m_rowWidgets.clear();
+}
+
+void DataTableCard::refreshRowWidgets()
+{
+    if (m_actionColumn < 0 || !m_actions || m_model->rowCount() == 0)
+        return;
+    const int first = qMax(0, m_view->rowAt(0));
+    int last = m_view->rowAt(m_view->viewport()->height() - 1);
+    if (last < 0)
+        last = m_model->rowCount() - 1;
+    // Drop the buttons of rows scrolled out of view.
+    for (auto it = m_rowWidgets.begin(); it != m_rowWidgets.end();) {
+        if (it.key() < first || it.key() > last) {
+            retire(it.value());
+            m_view->setIndexWidget(m_model->index(it.key(), m_actionColumn), nullptr);
+            it = m_rowWidgets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int row = first; row <= last; ++row) {
+        if (m_rowWidgets.contains(row))
+            continue;
+        auto *cell = new QWidget;
+        auto *layout = new QHBoxLayout(cell);
+        layout->setContentsMargins(8, 0, 8, 0);
+        layout->setSpacing(6);
+        for (const RowAction &action : m_actions(m_model->sourceRow(row))) {
+            auto *button = new ActionIconButton(action.icon, action.color, action.tooltip, cell);
+            button->setObjectName(action.objectName);
+            connect(button, &QPushButton::clicked, this, [trigger = action.trigger] { trigger(); });
+            layout->addWidget(button);
+        }
+        layout->addStretch(1);
+        m_view->setIndexWidget(m_model->index(row, m_actionColumn), cell);
+        m_rowWidgets.insert(row, cell);
+    }
+}
+
+} // namespace inv

@@ -1,0 +1,124 @@
+#pragma once
+
+// The table card every list of the system uses: a white card holding a
+// model/view table with upper-case headers on a light grey row, the empty
+// text under the header when there is no row, horizontal scrolling when the
+// table is wider than the space, and row buttons created only for the rows
+// in view (so that thousands of rows load and filter at once while every
+// button stays a real widget with its element key). Interface thread.
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QFrame>
+#include <QHash>
+#include <QList>
+#include <QPushButton>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QTableView;
+
+namespace inv {
+
+// An emphasised text style of a cell.
+struct CellStyle
+{
+    bool bold = false;
+    int pixelSize = 0; // 0 keeps the table's size
+    QColor color;
+};
+
+struct TableCell
+{
+    QString text;
+    std::optional<CellStyle> style;
+};
+
+using TableRow = QList<TableCell>;
+
+// A row button: icon on a coloured rounded square with a tooltip.
+struct RowAction
+{
+    QString objectName; // element key, e.g. "modifier_12"
+    QString icon;       // Material icon name
+    QColor color;
+    QString tooltip;
+    std::function<void()> trigger;
+};
+
+// The small row button of action columns: a white 18-pixel icon in a
+// coloured rounded square.
+class ActionIconButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    ActionIconButton(const QString &icon, const QColor &color, const QString &tooltip,
+                     QWidget *parent = nullptr);
+};
+
+class DataTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setHeaders(const QStringList &headers);
+    void setRows(QList<TableRow> rows);
+    // Shows only these rows (indexes into the rows), in this order.
+    void setVisibleRows(QList<int> rows);
+    void showAllRows();
+
+    int sourceRow(int viewRow) const { return m_visible.value(viewRow, -1); }
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QStringList m_headers;
+    QList<TableRow> m_rows;
+    QList<int> m_visible;
+};
+
+class DataTableCard : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit DataTableCard(QWidget *parent = nullptr);
+
+    void setHeaders(const QStringList &headers);
+    void setRows(QList<TableRow> rows);
+    void setVisibleRows(QList<int> rows);
+    void setEmptyText(const QString &text);
+    // The column holding row buttons (-1: none) and the buttons of a row
+    // (index into the rows given to setRows).
+    void setActionColumn(int column, std::function<QList<RowAction>(int row)> actions);
+
+    QTableView *view() const { return m_view; }
+    DataTableModel *model() const { return m_model; }
+    int visibleRowCount() const { return m_model->rowCount(); }
+    // The text of a cell as shown (view row, column): for tests and automation.
+    QString cellText(int viewRow, int column) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refreshRowWidgets();
+    void clearRowWidgets();
+    void updateEmptyText();
+    void fitColumns();
+
+    QTableView *m_view;
+    DataTableModel *m_model;
+    QLabel *m_empty;
+    QString m_emptyText;
+    int m_actionColumn = -1;
+    std::function<QList<RowAction>(int)> m_actions;
+    QHash<int, QWidget *> m_rowWidgets; // view row -> its buttons
+};
+
+} // namespace inv

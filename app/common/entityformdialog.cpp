@@ -1,0 +1,339 @@
+#include "common/entityformdialog.h"
+
+#include "common/busyindicator.h"
+#include "common/formatting.h"
+#include "core/icons.h"
+#include "core/theme.h"
+#include "core/translations.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace inv {
+
+namespace {
+
+constexpr int kContentWidth = 440;
+
+QString labelText(const FormFieldSpec &spec)
+{
+    return inv::tr(spec.labelKey) + (spec.required ? QStringLiteral(" *") : QString());
+}
+
+} // namespace
+
+EntityFormDialog::EntityFormDialog(const QString &title, const FormFields &fields,
+                                   const FormValues &initial, SaveFunction onSave, QWidget *parent)
+    : QDialog(parent), m_onSave(std::move(onSave))
+{
+    setObjectName(QStringLiteral("dialogue_formulaire"));
+    setWindowTitle(title);
+    setModal(true);
+
+    auto *heading = new QLabel(title, this);
+    heading->setProperty("role", QStringLiteral("titre_section"));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    content->setFixedWidth(kContentWidth);
+    auto *form = new QVBoxLayout(content);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(6);
+    m_error = new QLabel(content);
+    m_error->setObjectName(QStringLiteral("formulaire_erreur"));
+    m_error->setProperty("role", QStringLiteral("erreur"));
+    m_error->setWordWrap(true);
+    m_error->hide();
+    form->addWidget(m_error);
+
+    m_fields.reserve(fields.size());
+    for (const FormFieldSpec &spec : fields) {
+        m_fields.append(Field{spec, nullptr, QString()});
+        Field &field = m_fields.last();
+        auto *label = new QLabel(labelText(spec), content);
+        form->addSpacing(6);
+        form->addWidget(label);
+        field.control = buildControl(field, initial);
+        field.control->setParent(content);
+        label->setBuddy(field.control);
+        form->addWidget(field.control);
+        if (!spec.helperKey.isEmpty()) {
+            auto *helper = new QLabel(inv::tr(spec.helperKey), content);
+            helper->setProperty("role", QStringLiteral("muet"));
+            helper->setWordWrap(true);
+            form->addWidget(helper);
+        }
+    }
+    form->addStretch(1);
+    scroll->setWidget(content);
+    scroll->setMinimumWidth(kContentWidth + 24);
+    scroll->setMinimumHeight(qMin(520, content->sizeHint().height() + 8));
+
+    m_cancel = new QPushButton(inv::tr(u"annuler"), this);
+    m_cancel->setObjectName(QStringLiteral("gestion_annuler"));
+    m_cancel->setProperty("variant", QStringLiteral("text"));
+    m_save = new QPushButton(inv::tr(u"enregistrer").toUpper(), this);
+    m_save->setObjectName(QStringLiteral("gestion_enregistrer"));
+    m_save->setProperty("variant", QStringLiteral("filled"));
+    m_save->setAutoDefault(false);
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, &EntityFormDialog::save);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->addWidget(heading);
+    layout->addSpacing(8);
+    layout->addWidget(scroll, 1);
+    layout->addLayout(buttons);
+
+    // The first field has the focus when it is a text field.
+    if (!m_fields.isEmpty() && !m_fields.first().spec.options && !m_fields.first().spec.isDate)
+        m_fields.first().control->setFocus();
+}
+
+QWidget *EntityFormDialog::buildControl(Field &field, const FormValues &initial)
+{
+    const FormFieldSpec &spec = field.spec;
+    const QString value = initial.value(spec.key);
+    const QString name = QStringLiteral("champ_") + spec.key;
+
+    if (spec.options) {
+        auto *combo = new QComboBox;
+        combo->setObjectName(name);
+        for (const FieldOption &option : *spec.options)
+            combo->addItem(option.label, option.value);
+        // The initial value is kept only when it is one of the options.
+        combo->setCurrentIndex(combo->findData(value));
+        return combo;
+    }
+    if (spec.isDate) {
+        auto *edit = new QLineEdit;
+        edit->setObjectName(name);
+        edit->setReadOnly(true);
+        edit->setCursor(Qt::PointingHandCursor);
+        field.date = value.section(u' ', 0, 0);
+        auto *button = new QToolButton(edit);
+        button->setObjectName(name + QStringLiteral("_bouton"));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px; }"));
+        auto *row = new QHBoxLayout(edit);
+        row->setContentsMargins(4, 0, 4, 0);
+        row->addStretch(1);
+        row->addWidget(button);
+        const QString key = spec.key;
+        connect(button, &QToolButton::clicked, this, [this, key] {
+            for (Field &f : m_fields) {
+                if (f.spec.key != key)
+                    continue;
+                if (f.date.isEmpty()) {
+                    pickDate(f);
+                } else {
+                    f.date.clear();
+                    showDate(f);
+                }
+            }
+        });
+        edit->installEventFilter(this);
+        field.control = edit;
+        showDate(field);
+        return edit;
+    }
+    if (spec.maxLines > 1) {
+        auto *edit = new QPlainTextEdit;
+        edit->setObjectName(name);
+        edit->setPlainText(value);
+        edit->setTabChangesFocus(true);
+        edit->setFixedHeight(edit->fontMetrics().lineSpacing() * spec.maxLines + 24);
+        return edit;
+    }
+    auto *edit = new QLineEdit(value);
+    edit->setObjectName(name);
+    switch (spec.inputKind) {
+    case InputKind::Decimal:
+        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        break;
+    case InputKind::Telephone:
+        edit->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+        break;
+    case InputKind::Text:
+        break;
+    }
+    connect(edit, &QLineEdit::returnPressed, this, &EntityFormDialog::save);
+    return edit;
+}
+
+void EntityFormDialog::showDate(Field &field)
+{
+    auto *edit = static_cast<QLineEdit *>(field.control);
+    edit->setText(isolateLtr(displayDate(field.date.isEmpty() ? std::nullopt : std::optional(field.date))));
+    auto *button = edit->findChild<QToolButton *>();
+    const bool set = !field.date.isEmpty();
+    button->setIcon(materialIcon(set ? QStringLiteral("clear") : QStringLiteral("calendar_today")));
+}
+
+void EntityFormDialog::pickDate(Field &field)
+{
+    QDialog picker(this);
+    picker.setObjectName(QStringLiteral("selecteur_date"));
+    auto *calendar = new QCalendarWidget(&picker);
+    calendar->setObjectName(QStringLiteral("calendrier"));
+    calendar->setMinimumDate(firstSelectableDay());
+    calendar->setMaximumDate(lastSelectableDay());
+    calendar->setGridVisible(false);
+    const auto current = parseDateTime(field.date);
+    calendar->setSelectedDate(current ? current->date() : appNow().date());
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &picker);
+    connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
+    connect(calendar, &QCalendarWidget::activated, &picker, &QDialog::accept);
+    auto *layout = new QVBoxLayout(&picker);
+    layout->addWidget(calendar);
+    layout->addWidget(buttons);
+    const QString key = field.spec.key;
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    // The field may be gone if the dialog was closed meanwhile.
+    for (Field &f : m_fields) {
+        if (f.spec.key == key) {
+            f.date = formatStoredDate(calendar->selectedDate());
+            showDate(f);
+        }
+    }
+}
+
+FormValues EntityFormDialog::values() const
+{
+    FormValues out;
+    for (const Field &field : m_fields) {
+        const QString &key = field.spec.key;
+        if (field.spec.options) {
+            auto *combo = static_cast<QComboBox *>(field.control);
+            out.insert(key, combo->currentIndex() >= 0 ? combo->currentData().toString() : QString());
+        } else if (field.spec.isDate) {
+            out.insert(key, field.date);
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(field.control)) {
+            out.insert(key, plain->toPlainText().trimmed());
+        } else {
+            out.insert(key, static_cast<QLineEdit *>(field.control)->text().trimmed());
+        }
+    }
+    return out;
+}
+
+void EntityFormDialog::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_save->setEnabled(!busy);
+    m_cancel->setEnabled(!busy);
+}
+
+void EntityFormDialog::save()
+{
+    if (m_busy)
+        return;
+    setBusy(true);
+    m_error->hide();
+    QPointer<EntityFormDialog> self(this);
+    m_onSave(values(), [self](const ActionResult &result) {
+        if (!self)
+            return;
+        self->setBusy(false);
+        if (!result.ok) {
+            self->m_error->setText(inv::tr(result.messageKey) + result.detail);
+            self->m_error->show();
+            return;
+        }
+        Q_EMIT self->saved(result.messageKey);
+        self->accept();
+    });
+}
+
+bool EntityFormDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // A tap on a date field opens the date picker.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (Field &f : m_fields) {
+            if (f.spec.isDate && f.control == watched) {
+                pickDate(f);
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void EntityFormDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Enter saves from one-line fields (handled by the fields themselves);
+    // it never closes the dialog by default.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+// confirmDelete --------------------------------------------------------------
+
+void confirmDelete(QWidget *parent, const QString &label, std::function<void(bool)> done)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("dialogue_confirmation"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->setWindowTitle(inv::tr(u"confirmation"));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 20, 24, 16);
+    auto *top = new QHBoxLayout;
+    top->addWidget(iconLabel(QStringLiteral("warning"), 40, theme::kError, dialog), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    auto *title = new QLabel(inv::tr(u"confirmation"), dialog);
+    title->setProperty("role", QStringLiteral("titre_section"));
+    const QString ending = languageOf(parent) == u"ar" ? QStringLiteral("؟") : QStringLiteral(" ?");
+    auto *sentence = new QLabel(dialog);
+    sentence->setObjectName(QStringLiteral("confirmation_texte"));
+    sentence->setTextFormat(Qt::RichText);
+    sentence->setWordWrap(true);
+    sentence->setText(inv::tr(u"confirmer_suppr").toHtmlEscaped() + QStringLiteral("<b>")
+                      + label.toHtmlEscaped() + QStringLiteral("</b>") + ending);
+    texts->addWidget(title);
+    texts->addWidget(sentence);
+    top->addLayout(texts, 1);
+    layout->addLayout(top);
+    auto *cancel = new QPushButton(inv::tr(u"annuler"), dialog);
+    cancel->setObjectName(QStringLiteral("annuler_suppression"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    auto *confirm = new QPushButton(materialIcon(QStringLiteral("delete"), Qt::white), inv::tr(u"supprimer"), dialog);
+    confirm->setObjectName(QStringLiteral("confirmer_suppression"));
+    confirm->setProperty("variant", QStringLiteral("danger"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+    dialog->setMinimumWidth(420);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [done = std::move(done)](int result) { done(result == QDialog::Accepted); });
+    dialog->open();
+}
+
+} // namespace inv

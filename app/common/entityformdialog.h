@@ -1,0 +1,71 @@
+#pragma once
+
+// The generic modal form of the management pages: one control per field
+// (text, decimal, telephone, two-line, drop-down, date), the error of the
+// last save above the fields, Cancel and Save. Saving hands the trimmed
+// values to onSave, which answers asynchronously; the dialog stays open
+// with the fields as typed on failure and closes on success, emitting the
+// success message key. Interface thread.
+
+#include "common/entitylist.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QHash>
+
+class QLabel;
+class QPushButton;
+
+namespace inv {
+
+class EntityFormDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // onSave receives the values and a function to call with the outcome.
+    using SaveFunction = std::function<void(const FormValues &, std::function<void(const ActionResult &)>)>;
+
+    EntityFormDialog(const QString &title, const FormFields &fields, const FormValues &initial,
+                     SaveFunction onSave, QWidget *parent = nullptr);
+
+    // The values as they would be saved now.
+    FormValues values() const;
+    bool isBusy() const { return m_busy; }
+
+    static QDate firstSelectableDay() { return QDate(2000, 1, 1); }
+    static QDate lastSelectableDay() { return QDate(2100, 1, 1); }
+
+Q_SIGNALS:
+    void saved(const QString &messageKey);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Field
+    {
+        FormFieldSpec spec;
+        QWidget *control = nullptr;
+        QString date; // for date fields, the stored form
+    };
+
+    QWidget *buildControl(Field &field, const FormValues &initial);
+    void pickDate(Field &field);
+    void showDate(Field &field);
+    void save();
+    void setBusy(bool busy);
+
+    QList<Field> m_fields;
+    SaveFunction m_onSave;
+    QLabel *m_error;
+    QPushButton *m_cancel;
+    QPushButton *m_save;
+    bool m_busy = false;
+};
+
+// The delete confirmation: asks whether to delete the row named `label`;
+// calls `done(true)` only when the user confirms.
+void confirmDelete(QWidget *parent, const QString &label, std::function<void(bool)> done);
+
+} // namespace inv

@@ -1,0 +1,323 @@
+#include "common/entitylistpage.h"
+
+#include "common/busyindicator.h"
+#include "common/datatablecard.h"
+#include "common/entityformdialog.h"
+#include "common/formatting.h"
+#include "common/messagebar.h"
+#include "core/appstate.h"
+#include "core/icons.h"
+#include "core/pageframe.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "core/translations.h"
+#include "data/databaseworker.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace inv {
+
+namespace {
+
+constexpr QChar kIsolateStart(0x2066);
+constexpr QChar kIsolateEnd(0x2069);
+
+enum AreaPage { Loading, Error, Table };
+
+} // namespace
+
+QString cellText(const ListColumn &column, const TextRow &row)
+{
+    QString text = column.value ? column.value(row) : QString();
+    if (column.translateValue && !text.isEmpty())
+        text = inv::tr(text);
+    if (column.isolate)
+        text = isolateLtr(text);
+    return text;
+}
+
+QList<int> filterRows(const QStringList &searchTexts, const QString &term)
+{
+    const QString needle = term.trimmed().toLower();
+    QList<int> rows;
+    rows.reserve(searchTexts.size());
+    for (int i = 0; i < int(searchTexts.size()); ++i) {
+        if (needle.isEmpty() || searchTexts[i].contains(needle))
+            rows.append(i);
+    }
+    return rows;
+}
+
+EntityListPage::EntityListPage(EntityListConfig config, QWidget *parent)
+    : QWidget(parent), m_config(std::move(config)), m_canModify(canModify(m_config.pageKey))
+{
+    setObjectName(QStringLiteral("liste_") + m_config.pageKey);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("gestion_recherche"));
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(materialIcon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, this, &EntityListPage::applyFilter);
+
+    m_area = new QStackedWidget(this);
+    auto *loading = new QWidget(m_area);
+    auto *ll = new QVBoxLayout(loading);
+    ll->addStretch(1);
+    ll->addWidget(new BusyIndicator(36, theme::kAccent, loading), 0, Qt::AlignHCenter);
+    ll->addStretch(2);
+    auto *error = new QWidget(m_area);
+    auto *el = new QVBoxLayout(error);
+    m_errorText = new QLabel(error);
+    m_errorText->setObjectName(QStringLiteral("erreur_chargement"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    m_retry = new QPushButton(error);
+    m_retry->setObjectName(QStringLiteral("reessayer"));
+    m_retry->setProperty("variant", QStringLiteral("filled"));
+    connect(m_retry, &QPushButton::clicked, this, &EntityListPage::reload);
+    el->addStretch(1);
+    el->addWidget(m_errorText);
+    el->addWidget(m_retry, 0, Qt::AlignHCenter);
+    el->addStretch(2);
+    m_table = new DataTableCard(m_area);
+    m_area->addWidget(loading);
+    m_area->addWidget(error);
+    m_area->addWidget(m_table);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(m_search);
+    layout->addWidget(m_area, 1);
+
+    if (m_canModify && m_config.canAdd) {
+        m_addButton = new QPushButton(materialIcon(QStringLiteral("add"), Qt::white), QString(), this);
+        m_addButton->setObjectName(QStringLiteral("gestion_ajouter"));
+        m_addButton->setProperty("variant", QStringLiteral("success"));
+        m_addButton->setCursor(Qt::PointingHandCursor);
+        connect(m_addButton, &QPushButton::clicked, this, &EntityListPage::openAddForm);
+    }
+
+    connect(&AppState::instance(), &AppState::languageChanged, this, &EntityListPage::retranslate);
+    retranslate();
+    reload();
+}
+
+QWidget *EntityListPage::create(EntityListConfig config)
+{
+    const QString titleKey = config.titleKey;
+    const QString pageKey = config.pageKey;
+    auto *page = new EntityListPage(std::move(config));
+    QList<QWidget *> actions;
+    if (page->addButton())
+        actions.append(page->addButton());
+    return new PageFrame(titleKey, pageKey, page, actions);
+}
+
+void EntityListPage::retranslate()
+{
+    m_search->setPlaceholderText(inv::tr(m_config.searchHintKey));
+    m_retry->setText(inv::tr(u"reessayer"));
+    if (m_addButton)
+        m_addButton->setText(inv::tr(m_config.addLabelKey).toUpper());
+    m_table->setEmptyText(inv::tr(m_config.emptyKey));
+    if (!m_error.isEmpty())
+        m_errorText->setText(inv::tr(u"erreur_db") + m_error);
+    if (!m_loading && m_error.isEmpty())
+        showRows(); // translated cell values
+}
+
+void EntityListPage::reload()
+{
+    m_loading = true;
+    m_error.clear();
+    m_area->setCurrentIndex(Loading);
+    dbCall(
+        this, [load = m_config.load](AppDatabase &db) { return load(db); },
+        [this](const DbOutcome<TextRows> &outcome) {
+            m_loading = false;
+            if (!outcome.ok()) {
+                m_error = outcome.errorText();
+                m_errorText->setText(inv::tr(u"erreur_db") + m_error);
+                m_area->setCurrentIndex(Error);
+                return;
+            }
+            m_rows = outcome.value();
+            showRows();
+        });
+}
+
+void EntityListPage::showRows()
+{
+    const bool hasActions = m_canModify || bool(m_config.extraActions);
+    QStringList headers;
+    if (hasActions && m_config.actionsFirst)
+        headers.append(inv::tr(u"col_actions"));
+    headers.append(inv::tr(u"col_id"));
+    for (const ListColumn &column : m_config.columns)
+        headers.append(inv::tr(column.headerKey));
+    if (hasActions && !m_config.actionsFirst)
+        headers.append(inv::tr(u"col_actions"));
+
+    QList<TableRow> cells;
+    cells.reserve(m_rows.size());
+    m_searchTexts.clear();
+    m_searchTexts.reserve(m_rows.size());
+    for (const TextRow &row : std::as_const(m_rows)) {
+        TableRow cellsOfRow;
+        cellsOfRow.reserve(headers.size());
+        if (hasActions && m_config.actionsFirst)
+            cellsOfRow.append(TableCell{});
+        cellsOfRow.append(TableCell{row[u"id"], std::nullopt});
+        QString search = row[u"id"];
+        for (const ListColumn &column : m_config.columns) {
+            const QString text = cellText(column, row);
+            cellsOfRow.append(TableCell{text, column.style});
+            search += u' ';
+            search += text;
+        }
+        if (hasActions && !m_config.actionsFirst)
+            cellsOfRow.append(TableCell{});
+        search.remove(kIsolateStart);
+        search.remove(kIsolateEnd);
+        m_searchTexts.append(search.toLower());
+        cells.append(std::move(cellsOfRow));
+    }
+    m_table->setHeaders(headers);
+    const int actionColumn = !hasActions ? -1 : (m_config.actionsFirst ? 0 : int(headers.size()) - 1);
+    m_table->setActionColumn(actionColumn, [this](int row) { return actionsFor(row); });
+    m_table->setRows(std::move(cells));
+    m_area->setCurrentIndex(Table);
+    applyFilter();
+}
+
+void EntityListPage::applyFilter()
+{
+    if (m_loading || !m_error.isEmpty())
+        return;
+    m_table->setVisibleRows(filterRows(m_searchTexts, m_search->text()));
+}
+
+QList<RowAction> EntityListPage::actionsFor(int index) const
+{
+    QList<RowAction> actions;
+    if (index < 0 || index >= m_rows.size())
+        return actions;
+    const TextRow row = m_rows[index];
+    const QString id = row[u"id"];
+    QPointer<const EntityListPage> self(this);
+    auto *page = const_cast<EntityListPage *>(this);
+    if (m_canModify) {
+        actions.append(RowAction{QStringLiteral("modifier_") + id, QStringLiteral("edit"), theme::kEdit,
+                                 inv::tr(u"modifier"), [page, row] { page->openEditForm(row); }});
+        actions.append(RowAction{QStringLiteral("supprimer_") + id, QStringLiteral("delete"), theme::kError,
+                                 inv::tr(u"supprimer"), [page, row] { page->startDelete(row); }});
+    }
+    if (m_config.extraActions) {
+        for (const ExtraAction &extra : m_config.extraActions(row)) {
+            actions.append(RowAction{extra.objectNamePrefix + id, extra.icon, extra.color, inv::tr(extra.tooltipKey),
+                                     [page, row, trigger = extra.trigger] { trigger(page, row); }});
+        }
+    }
+    return actions;
+}
+
+void EntityListPage::openAddForm()
+{
+    auto formFields = m_config.formFields;
+    auto addDefaults = m_config.addDefaults;
+    dbCall(
+        this,
+        [formFields, addDefaults](AppDatabase &db) {
+            return std::make_pair(formFields(db), addDefaults ? addDefaults(db) : FormValues());
+        },
+        [this](const DbOutcome<std::pair<FormFields, FormValues>> &outcome) {
+            if (!outcome.ok()) {
+                showMessage(this, inv::tr(u"erreur_db") + outcome.errorText(), false);
+                return;
+            }
+            auto insert = m_config.insert;
+            auto *dialog = new EntityFormDialog(
+                inv::tr(m_config.addLabelKey), outcome.value().first, outcome.value().second,
+                [this, insert](const FormValues &values, std::function<void(const ActionResult &)> done) {
+                    dbCall(
+                        this, [insert, values](AppDatabase &db) { return insert(db, values); },
+                        [done](const DbOutcome<ActionResult> &result) {
+                            done(result.ok() ? result.value() : ActionResult::failure(QStringLiteral("err_db")));
+                        });
+                },
+                this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            connect(dialog, &EntityFormDialog::saved, this, [this](const QString &key) {
+                showMessage(this, inv::tr(key));
+                reload();
+            });
+            dialog->open();
+        });
+}
+
+void EntityListPage::openEditForm(const TextRow &row)
+{
+    auto formFields = m_config.formFields;
+    const FormValues initial = [&] {
+        if (m_config.editValues)
+            return m_config.editValues(row);
+        FormValues values;
+        for (const QString &column : row.columns())
+            values.insert(column, row[column]);
+        return values;
+    }();
+    const qint64 id = row[u"id"].toLongLong();
+    dbCall(
+        this, [formFields](AppDatabase &db) { return formFields(db); },
+        [this, initial, id](const DbOutcome<FormFields> &outcome) {
+            if (!outcome.ok()) {
+                showMessage(this, inv::tr(u"erreur_db") + outcome.errorText(), false);
+                return;
+            }
+            auto update = m_config.update;
+            auto *dialog = new EntityFormDialog(
+                inv::tr(u"modifier"), outcome.value(), initial,
+                [this, update, id](const FormValues &values, std::function<void(const ActionResult &)> done) {
+                    dbCall(
+                        this, [update, id, values](AppDatabase &db) { return update(db, id, values); },
+                        [done](const DbOutcome<ActionResult> &result) {
+                            done(result.ok() ? result.value() : ActionResult::failure(QStringLiteral("err_db")));
+                        });
+                },
+                this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            connect(dialog, &EntityFormDialog::saved, this, [this](const QString &key) {
+                showMessage(this, inv::tr(key));
+                reload();
+            });
+            dialog->open();
+        });
+}
+
+void EntityListPage::startDelete(const TextRow &row)
+{
+    const qint64 id = row[u"id"].toLongLong();
+    const QString label = m_config.rowLabel ? m_config.rowLabel(row) : row[u"id"];
+    QPointer<EntityListPage> self(this);
+    confirmDelete(this, label, [self, id](bool confirmed) {
+        if (!confirmed || !self)
+            return;
+        auto remove = self->m_config.remove;
+        dbCall(
+            self, [remove, id](AppDatabase &db) { return remove(db, id); },
+            [self](const DbOutcome<ActionResult> &outcome) {
+                const ActionResult result =
+                    outcome.ok() ? outcome.value() : ActionResult::failure(QStringLiteral("err_db"));
+                showMessage(self, inv::tr(result.messageKey) + result.detail, result.ok);
+                if (result.ok)
+                    self->reload();
+            });
+    });
+}
+
+} // namespace inv

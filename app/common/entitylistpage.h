@@ -1,0 +1,63 @@
+#pragma once
+
+// The generic management page: search box, add button (with the modify
+// right), the table of rows with edit/delete and further row buttons, the
+// add/edit form and the delete confirmation, all driven by one
+// EntityListConfig. Loads its rows when built and after every successful
+// change. Interface thread.
+
+#include "common/entitylist.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace inv {
+
+class DataTableCard;
+
+class EntityListPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit EntityListPage(EntityListConfig config, QWidget *parent = nullptr);
+
+    // The page inside its frame (title, page key, add action).
+    static QWidget *create(EntityListConfig config);
+
+    void reload();
+    bool isLoading() const { return m_loading; }
+    const TextRows &rows() const { return m_rows; }
+    DataTableCard *table() const { return m_table; }
+    // The add button for the frame's action row (nullptr without the right).
+    QPushButton *addButton() const { return m_addButton; }
+
+    void openAddForm();
+    void openEditForm(const TextRow &row);
+    void startDelete(const TextRow &row);
+
+private:
+    void showRows();
+    void applyFilter();
+    void retranslate();
+    QList<RowAction> actionsFor(int row) const;
+
+    EntityListConfig m_config;
+    bool m_canModify;
+    TextRows m_rows;
+    QStringList m_searchTexts;
+    bool m_loading = true;
+    QString m_error;
+
+    QLineEdit *m_search;
+    QStackedWidget *m_area;
+    QLabel *m_errorText;
+    QPushButton *m_retry;
+    DataTableCard *m_table;
+    QPushButton *m_addButton = nullptr;
+};
+
+} // namespace inv

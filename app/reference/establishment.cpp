@@ -1,0 +1,42 @@
+#include "reference/establishment.h"
+
+#include "reference/referencedata.h"
+
+namespace inv {
+
+std::optional<TextRow> loadEstablishment(AppDatabase &db)
+{
+    return db.queryOne(u"SELECT id, nom, tutel, adresse FROM etablissement ORDER BY id LIMIT 1");
+}
+
+ActionResult saveEstablishment(AppDatabase &db, const FormValues &values)
+{
+    SqlParams params{{QStringLiteral("nom"), formText(values, u"nom")},
+                     {QStringLiteral("tutel"), formText(values, u"tutel")},
+                     {QStringLiteral("adresse"), formText(values, u"adresse")}};
+    return validateThenWrite(
+        okModified(),
+        [&]() -> Refusal {
+            if (params.value(QStringLiteral("nom")).toString().isEmpty())
+                return QStringLiteral("err_nom_obligatoire");
+            return std::nullopt;
+        },
+        [&] {
+            const std::optional<TextRow> current = loadEstablishment(db);
+            if (!current) {
+                db.execute(u"INSERT INTO etablissement (nom, tutel, adresse) VALUES (:nom, :tutel, :adresse)",
+                           params);
+                return;
+            }
+            params.insert(QStringLiteral("id"), (*current)[u"id"].toLongLong());
+            db.execute(u"UPDATE etablissement SET nom = :nom, tutel = :tutel, adresse = :adresse WHERE id = :id",
+                       params);
+        });
+}
+
+ActionResult clearEstablishment(AppDatabase &db)
+{
+    return runAction(QStringLiteral("etab_ok_vide"), [&] { db.execute(u"DELETE FROM etablissement"); });
+}
+
+} // namespace inv
