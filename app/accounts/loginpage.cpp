@@ -2,7 +2,7 @@
 
 #include "accounts/accountform.h"
 #include "accounts/login.h"
-#include "common/progressring.h"
+#include "common/busyindicator.h"
 #include "core/appstate.h"
 #include "core/icons.h"
 #include "core/navigation.h"
@@ -91,7 +91,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     // While busy the button keeps its colour and shows the ring instead of its label.
     m_button->setStyleSheet(QStringLiteral("QPushButton#login_bouton:disabled { background: %1; color: white; }")
                                 .arg(theme::kAccent.name()));
-    m_ring = new ProgressRing(22, Qt::white, m_button);
+    m_ring = new BusyIndicator(22, Qt::white, m_button);
     auto *ringLayout = new QHBoxLayout(m_button);
     ringLayout->setContentsMargins(0, 0, 0, 0);
     ringLayout->addWidget(m_ring, 0, Qt::AlignCenter);

@@ -16,7 +16,7 @@ class QPushButton;
 
 namespace inv {
 
-class ProgressRing;
+class BusyIndicator;
 
 class LoginPage : public QWidget
 {
@@ -54,7 +54,7 @@ private:
     QLineEdit *m_password;
     QAction *m_eye;
     QPushButton *m_button;
-    ProgressRing *m_ring;
+    BusyIndicator *m_ring;
     QLabel *m_accounts;
     QLabel *m_copyright;
 };

@@ -9,7 +9,7 @@
 #include "accounts/loginpage.h"
 #include "accounts/profilepage.h"
 #include "common/messagebar.h"
-#include "common/progressring.h"
+#include "common/busyindicator.h"
 #include "core/appstate.h"
 #include "core/approot.h"
 #include "core/navigation.h"
@@ -152,7 +152,7 @@ TEST_F(AccountPages, SeededAdministratorInAnyCaseIsHeldOnTheForcedChangeThenReac
     QPushButton *login = button(QStringLiteral("login_bouton"));
     EXPECT_FALSE(login->isEnabled());
     EXPECT_TRUE(login->text().isEmpty());
-    EXPECT_TRUE(login->findChild<ProgressRing *>()->isVisible());
+    EXPECT_TRUE(login->findChild<BusyIndicator *>()->isVisible());
 
     ASSERT_TRUE(pageIs(QStringLiteral("page_profil_force")));
     EXPECT_EQ(currentRoute(), QStringLiteral("/profil"));
