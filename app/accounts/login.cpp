@@ -1,6 +1,22 @@
 #include "accounts/login.h"
 
+#include "accounts/passwords.h"
+#include "data/databaseworker.h"
+
+#include <QPointer>
+#include <QTimer>
+
 namespace inv {
+
+namespace {
+
+// A valid cost-10 hash of a password nobody knows: checked when the user
+// name matches no account, so that an unknown user costs the same time as
+// a wrong password.
+constexpr QStringView kUnknownUserHash =
+    u"$2a$10$vPYpQ3UzTWlQgHPJjTdxeO6.dMtG1tZhRzwInX/8TLU1a5GpJl5AG";
+
+} // namespace
 
 RightsMap loadRights(AppDatabase &db, qint64 userId)
 {
@@ -11,6 +27,121 @@ RightsMap loadRights(AppDatabase &db, qint64 userId)
     for (const TextRow &row : rows)
         rights.insert(row[u"page"], PageRights{row[u"voir"] == u"1", row[u"modifier"] == u"1"});
     return rights;
+}
+
+LoginCheck checkLogin(AppDatabase &db, const QString &username, const QString &password)
+{
+    const std::optional<TextRow> row = db.queryOne(
+        u"SELECT id, username, password, `rank`, changer_mdp FROM utilisateurs "
+        u"WHERE username = :username LIMIT 1",
+        {{QStringLiteral("username"), username.trimmed()}});
+    if (!row) {
+        checkPasswordSync(password, kUnknownUserHash.toString());
+        return {};
+    }
+    if (!checkPasswordSync(password, row->text(u"password")))
+        return {};
+
+    LoginCheck check;
+    check.ok = true;
+    check.userId = row->text(u"id").toLongLong();
+    check.username = row->text(u"username");
+    check.rank = row->text(u"rank");
+    check.mustChangePassword = row->text(u"changer_mdp") == u"1";
+    check.rights = loadRights(db, check.userId);
+    return check;
+}
+
+ActionResult changePassword(AppDatabase &db, const QString &current, const QString &newPassword,
+                            const QString &confirmation)
+{
+    if (newPassword.size() < 4)
+        return ActionResult::failure(QStringLiteral("users_err_mdp_court"));
+    if (newPassword != confirmation)
+        return ActionResult::failure(QStringLiteral("profil_err_confirmation"));
+
+    const Session &session = db.session();
+    if (!session.userId)
+        return ActionResult::failure(QStringLiteral("users_err_introuvable"));
+    const qint64 userId = *session.userId;
+    try {
+        const std::optional<TextRow> row =
+            db.queryOne(u"SELECT password FROM utilisateurs WHERE id = :id", {{QStringLiteral("id"), userId}});
+        if (!row)
+            return ActionResult::failure(QStringLiteral("users_err_introuvable"));
+        const QString stored = row->text(u"password");
+        if (!session.mustChangePassword && !checkPasswordSync(current, stored))
+            return ActionResult::failure(QStringLiteral("profil_err_ancien"));
+        if (checkPasswordSync(newPassword, stored))
+            return ActionResult::failure(QStringLiteral("profil_err_identique"));
+        if (passwordTooLong(newPassword))
+            return ActionResult::failure(QStringLiteral("mdp_trop_long"));
+        const std::optional<QString> hash = hashPasswordSync(newPassword);
+        if (!hash)
+            return ActionResult::failure(QStringLiteral("mdp_trop_long"));
+        db.execute(u"UPDATE utilisateurs SET password = :password, changer_mdp = 0 WHERE id = :id",
+                   {{QStringLiteral("password"), *hash}, {QStringLiteral("id"), userId}});
+    } catch (const DatabaseError &) {
+        return ActionResult::failure(QStringLiteral("users_err_db"));
+    }
+    return ActionResult::success(QStringLiteral("profil_ok"));
+}
+
+void login(QObject *context, const QString &username, const QString &password,
+           std::function<void(const LoginOutcome &)> done)
+{
+    dbCall(
+        context,
+        [username, password](AppDatabase &db) { return checkLogin(db, username, password); },
+        [context, done = std::move(done)](const DbOutcome<LoginCheck> &outcome) {
+            if (!outcome.ok()) {
+                done(LoginOutcome{false, false, QStringLiteral("erreur_db"), outcome.errorText()});
+                return;
+            }
+            const LoginCheck &check = outcome.value();
+            if (!check.ok) {
+                QTimer::singleShot(kLoginFailurePauseMs, context, [done] {
+                    done(LoginOutcome{false, false, QStringLiteral("login_incorrect"), QString()});
+                });
+                return;
+            }
+            startSession(check.mustChangePassword, check.rights, check.userId, check.rank,
+                         check.username);
+            done(LoginOutcome{true, check.mustChangePassword, QString(), QString()});
+        });
+}
+
+void submitPasswordChange(QObject *context, const QString &current, const QString &newPassword,
+                          const QString &confirmation, std::function<void(const ActionResult &)> done)
+{
+    const std::optional<qint64> userId = currentSession().userId;
+    dbCall(
+        context,
+        [current, newPassword, confirmation](AppDatabase &db) {
+            return changePassword(db, current, newPassword, confirmation);
+        },
+        [userId, done = std::move(done)](const DbOutcome<ActionResult> &outcome) {
+            if (!outcome.ok()) {
+                const DbFailure &failure = outcome.failure();
+                switch (failure.kind) {
+                case DbFailure::Kind::Refused:
+                    done(failure.refusal);
+                    return;
+                case DbFailure::Kind::AccessDenied:
+                    done(ActionResult::failure(QStringLiteral("acces_refuse")));
+                    return;
+                case DbFailure::Kind::Database:
+                case DbFailure::Kind::Other:
+                    done(ActionResult::failure(QStringLiteral("users_err_db")));
+                    return;
+                }
+                return;
+            }
+            const ActionResult &result = outcome.value();
+            if (result.ok && currentSession().userId == userId)
+                setMustChangePassword(false);
+            done(result);
+        });
 }
 
 } // namespace inv

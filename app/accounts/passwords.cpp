@@ -1,5 +1,9 @@
 #include "accounts/passwords.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <crypt.h>
 
 #include <cstring>
@@ -18,6 +22,25 @@ std::optional<QString> bcrypt(const QByteArray &password, const QByteArray &sett
     if (!result || result[0] == '*')
         return std::nullopt;
     return QString::fromLatin1(result);
+}
+
+// Runs `compute` in the global thread pool and hands its value to `done` on
+// the interface thread while `context` lives.
+template<class T, class Compute>
+void runInBackground(QObject *context, Compute compute, std::function<void(T)> done)
+{
+    QPointer<QObject> guard(context);
+    QObject *relay = QCoreApplication::instance();
+    (void)QtConcurrent::run([guard, relay, compute = std::move(compute), done = std::move(done)]() mutable {
+        T value = compute();
+        QMetaObject::invokeMethod(
+            relay,
+            [guard, done = std::move(done), value = std::move(value)]() mutable {
+                if (guard)
+                    done(std::move(value));
+            },
+            Qt::QueuedConnection);
+    });
 }
 } // namespace
 
@@ -53,6 +76,24 @@ bool checkPasswordSync(const QString &password, const QString &hash)
         return false;
     const std::optional<QString> computed = bcrypt(utf8, normalised.toLatin1());
     return computed && *computed == normalised;
+}
+
+void checkPassword(QObject *context, QString password, QString hash, std::function<void(bool)> done)
+{
+    runInBackground<bool>(
+        context,
+        [password = std::move(password), hash = std::move(hash)] {
+            return checkPasswordSync(password, hash);
+        },
+        std::move(done));
+}
+
+void hashPassword(QObject *context, QString password,
+                  std::function<void(std::optional<QString>)> done)
+{
+    runInBackground<std::optional<QString>>(
+        context, [password = std::move(password)] { return hashPasswordSync(password); },
+        std::move(done));
 }
 
 } // namespace inv

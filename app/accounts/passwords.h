@@ -1,12 +1,17 @@
 #pragma once
 
-// bcrypt hashing and verification (libxcrypt). These functions take a
-// noticeable fraction of a second: call them on a worker thread, never on
-// the interface thread. Thread-safe.
+// bcrypt hashing and verification (libxcrypt). The *Sync functions take a
+// noticeable fraction of a second: call them on a worker thread (a database
+// job, a background task), never on the interface thread; they are
+// thread-safe. checkPassword/hashPassword are their asynchronous forms for
+// the interface thread.
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace inv {
 
@@ -22,5 +27,16 @@ std::optional<QString> hashPasswordSync(const QString &password);
 // Whether `password` matches `hash` ("$2a$", "$2b$" or "$2y$"). Any failure
 // gives false.
 bool checkPasswordSync(const QString &password, const QString &hash);
+
+// Interface thread: runs checkPasswordSync in a background thread and calls
+// `done` with the answer on the interface thread, unless `context` has been
+// destroyed meanwhile.
+void checkPassword(QObject *context, QString password, QString hash, std::function<void(bool)> done);
+
+// Interface thread: runs hashPasswordSync in a background thread and calls
+// `done` with the hash (none when bcrypt refused the password) on the
+// interface thread, unless `context` has been destroyed meanwhile.
+void hashPassword(QObject *context, QString password,
+                  std::function<void(std::optional<QString>)> done);
 
 } // namespace inv

@@ -1,5 +1,8 @@
 #include "core/routes.h"
 
+#include "accounts/loginpage.h"
+#include "accounts/profilepage.h"
+#include "core/pageframe.h"
 #include "core/pagetable.h"
 #include "core/placeholderpage.h"
 #include "core/session.h"
@@ -37,16 +40,12 @@ QWidget *placeholderFor(const QString &route)
 
 QWidget *loginPage()
 {
-    QWidget *page = placeholderFor(QStringLiteral("/profil"));
-    page->setObjectName(QStringLiteral("page_login"));
-    return page;
+    return new LoginPage;
 }
 
 QWidget *forcedProfilePage()
 {
-    QWidget *page = placeholderFor(QStringLiteral("/profil"));
-    page->setObjectName(QStringLiteral("page_profil_force"));
-    return page;
+    return new ProfilePage(true);
 }
 
 QWidget *dashboardPage()
@@ -58,6 +57,8 @@ QWidget *pageOfTable(const QString &route)
 {
     if (route == u"/documentation")
         return createDocumentationPage();
+    if (route == u"/profil")
+        return new PageFrame(QStringLiteral("profil_titre"), QStringLiteral("profil"), new ProfilePage(false));
     return placeholderFor(route);
 }
 

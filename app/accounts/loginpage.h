@@ -1,0 +1,62 @@
+#pragma once
+
+// The login page: a card centred on the grey background with the language
+// button, the heading, the error banner, the user name and password fields
+// (with the eye toggle) and the button that logs in. Shown alone, without
+// the page frame, for every route while nobody is logged in. Interface
+// thread.
+
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace inv {
+
+class BusyIndicator;
+
+class LoginPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LoginPage(QWidget *parent = nullptr);
+
+    bool isBusy() const { return m_busy; }
+    bool isPasswordShown() const { return m_passwordShown; }
+    // The error shown (key and detail; empty when none).
+    QString errorKey() const { return m_errorKey; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void retranslate();
+    void submit();
+    void setBusy(bool busy);
+    void setError(const QString &key, const QString &detail = QString());
+    void setPasswordShown(bool shown);
+
+    bool m_busy = false;
+    bool m_passwordShown = false;
+    bool m_focused = false;
+    QString m_errorKey;
+    QString m_errorDetail;
+
+    QPushButton *m_language;
+    QLabel *m_title;
+    QLabel *m_error;
+    QLabel *m_usernameLabel;
+    QLineEdit *m_username;
+    QLabel *m_passwordLabel;
+    QLineEdit *m_password;
+    QAction *m_eye;
+    QPushButton *m_button;
+    BusyIndicator *m_ring;
+    QLabel *m_accounts;
+    QLabel *m_copyright;
+};
+
+} // namespace inv
