@@ -44,8 +44,9 @@ private:
     void place()
     {
         QWidget *w = parentWidget();
+        ensurePolished(); // the style sheet's padding counts in the height
         const int width = qMin(560, w->width() - 32);
-        const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+        const int height = qMax(heightForWidth(width), sizeHint().height());
         setGeometry((w->width() - width) / 2, w->height() - height - 24, width, height);
     }
 };
