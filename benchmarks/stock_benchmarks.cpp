@@ -1,0 +1,279 @@
+// Benchmarks of the stock reads on a large data set (made beforehand with
+// inventaire_generate --size large):
+//   - the products page load end to end (statement, text rows, stock lots,
+//     expiry states),
+//   - the bare execution of the products load statement through SQLite's C
+//     API, stepping over the rows without reading them (the floor),
+//   - listStockLots, and the bare execution of its three statements,
+//   - recheckAvailability for a 50-line hand-over.
+// Prints the query plan of the load statement first and the ratio load /
+// floor last.
+//
+//   inventaire_benchmarks --data=DIR [benchmark options]
+// or INVENTAIRE_BENCH_DATA=DIR; DIR holds database.db.
+
+#include "data/appdatabase.h"
+#include "data/connection.h"
+#include "common/formatting.h"
+#include "data/database.h"
+#include "stock/movements/availability.h"
+#include "stock/movements/stocklots.h"
+#include "stock/products/products.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<inv::Connection> g_connection;
+
+inv::AppDatabase database()
+{
+    return inv::AppDatabase(*g_connection, inv::Session{});
+}
+
+// The floor: the load statement stepped to its end, no column read.
+void BM_ProductsLoadStatementFloor(benchmark::State &state)
+{
+    const QByteArray sql = inv::kProductsLoadSql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(g_connection->handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(g_connection->handle()));
+        return;
+    }
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            ++rows;
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+
+// The products page load, end to end.
+void BM_ProductsLoad(benchmark::State &state)
+{
+    inv::AppDatabase db = database();
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const inv::TextRows result = inv::loadProducts(db);
+        rows = result.size();
+        benchmark::DoNotOptimize(result.constData());
+    }
+    state.counters["rows"] = double(rows);
+}
+
+// Only the statement converted to text rows (no lots, no states).
+void BM_ProductsLoadStatementRows(benchmark::State &state)
+{
+    inv::AppDatabase db = database();
+    for (auto _ : state) {
+        const inv::TextRows result = db.queryAll(inv::kProductsLoadSql);
+        benchmark::DoNotOptimize(result.constData());
+    }
+}
+
+// The three statements of listStockLots stepped to their end, no column
+// read (the floor of the lot list).
+void BM_ListStockLotsStatementsFloor(benchmark::State &state)
+{
+    std::vector<sqlite3_stmt *> statements;
+    for (QStringView sql : {inv::kLotsSql, inv::kExitsSql, inv::kLotWriteOffsSql}) {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(g_connection->handle(), text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(g_connection->handle()));
+            return;
+        }
+        statements.push_back(stmt); // :produit stays unbound, that is NULL
+    }
+    for (auto _ : state) {
+        for (sqlite3_stmt *stmt : statements) {
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+            }
+            sqlite3_reset(stmt);
+        }
+    }
+    for (sqlite3_stmt *stmt : statements)
+        sqlite3_finalize(stmt);
+}
+
+void BM_ListStockLots(benchmark::State &state)
+{
+    inv::AppDatabase db = database();
+    qsizetype lots = 0;
+    for (auto _ : state) {
+        const QList<inv::StockLot> result = inv::listStockLots(db);
+        lots = result.size();
+        benchmark::DoNotOptimize(result.constData());
+    }
+    state.counters["lots"] = double(lots);
+}
+
+// Only the in-memory part of the load: nearest expiry per product and the
+// state column, from rows and lots read beforehand.
+void BM_ProductsExpiryStatesOnly(benchmark::State &state)
+{
+    inv::AppDatabase db = database();
+    const inv::TextRows rows = db.queryAll(inv::kProductsLoadSql);
+    const QList<inv::StockLot> lots = inv::listStockLots(db);
+    const int delay = inv::alertDelayDays(db);
+    const QDateTime now = inv::appNow();
+    for (auto _ : state) {
+        const inv::TextRows result =
+            inv::productsWithExpiryState(rows, inv::nearestExpiryByProduct(lots), delay, now);
+        benchmark::DoNotOptimize(result.constData());
+    }
+}
+
+// A hand-over of 50 lines to one office: 50 balances, then 50 office
+// quantities, inside a transaction.
+void BM_RecheckAvailability50Lines(benchmark::State &state)
+{
+    inv::AppDatabase db = database();
+    const std::optional<QString> office = db.queryScalar(
+        u"SELECT d.id_bureau FROM decharges_details dd JOIN decharges d ON d.id = dd.id_decharge "
+        u"GROUP BY d.id_bureau ORDER BY COUNT(DISTINCT dd.id_produit) DESC, d.id_bureau LIMIT 1");
+    if (!office) {
+        state.SkipWithError("aucune décharge");
+        return;
+    }
+    const qint64 officeId = office->toLongLong();
+    QList<qint64> products;
+    QList<inv::ProductOffice> pairs;
+    for (const inv::TextRow &row :
+         db.queryAll(u"SELECT DISTINCT dd.id_produit FROM decharges_details dd JOIN decharges d ON d.id = dd.id_decharge "
+                     u"WHERE d.id_bureau = :b ORDER BY dd.id_produit LIMIT 50",
+                     {{QStringLiteral("b"), officeId}})) {
+        products.append(row[u"id_produit"].toLongLong());
+        pairs.append({products.last(), officeId});
+    }
+    for (auto _ : state) {
+        db.inTransaction([&](inv::AppDatabase &t) { inv::recheckAvailability(t, products, pairs); });
+    }
+    state.counters["lines"] = double(products.size());
+}
+
+BENCHMARK(BM_ProductsLoadStatementFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProductsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProductsLoadStatementRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProductsExpiryStatesOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListStockLotsStatementsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListStockLots)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RecheckAvailability50Lines)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Console output, keeping the median real time of each benchmark.
+class MedianReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &reports) override
+    {
+        for (const Run &run : reports) {
+            if (run.aggregate_name == "median" && !run.error_occurred)
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(reports);
+    }
+    std::map<std::string, double> medians;
+};
+
+void printPlan(const char *title, const QString &sql)
+{
+    std::printf("EXPLAIN QUERY PLAN — %s\n", title);
+    const QByteArray text = (QStringLiteral("EXPLAIN QUERY PLAN ") + sql).toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(g_connection->handle(), text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        std::printf("  (%s)\n", sqlite3_errmsg(g_connection->handle()));
+        return;
+    }
+    std::map<int, int> depth;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const int id = sqlite3_column_int(stmt, 0);
+        const int parent = sqlite3_column_int(stmt, 1);
+        depth[id] = parent == 0 ? 1 : depth[parent] + 1;
+        std::printf("%*s%s\n", 2 * depth[id], "", reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
+    }
+    sqlite3_finalize(stmt);
+    std::printf("\n");
+}
+
+void printDataSet()
+{
+    inv::AppDatabase db = database();
+    std::printf("Jeu de données : %s\n", qPrintable(g_connection->path()));
+    static const char16_t *const kTables[] = {u"produits", u"achats_details", u"decharges_details",
+                                              u"retours_details", u"reformes_details", u"inventaire",
+                                              u"inventaire_etat"};
+    for (const char16_t *table : kTables) {
+        const QString name = QString::fromUtf16(table);
+        std::printf("  %-20s %10s\n", qPrintable(name),
+                    qPrintable(db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM ") + name).value_or(QString())));
+    }
+    std::printf("  SQLite %s\n\n", sqlite3_libversion());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Our own option first, then Google Benchmark's.
+    QString folder = qEnvironmentVariable("INVENTAIRE_BENCH_DATA");
+    std::vector<char *> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--data=", 0) == 0)
+            folder = QString::fromLocal8Bit(arg.substr(7).c_str());
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = int(rest.size());
+    QCoreApplication app(restCount, rest.data());
+
+    if (folder.isEmpty() || !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("database.db")))) {
+        std::fprintf(stderr,
+                     "Jeu de données introuvable : donnez --data=DOSSIER ou INVENTAIRE_BENCH_DATA (dossier "
+                     "contenant database.db, créé par inventaire_generate --size large).\n");
+        return 2;
+    }
+    try {
+        // An existing file is opened as the application opens it.
+        g_connection = inv::openDatabaseFile(folder, {});
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Ouverture impossible : %s\n", e.what());
+        return 1;
+    }
+
+    printDataSet();
+    printPlan("chargement des produits", inv::kProductsLoadSql.toString());
+    printPlan("lots (étape 1)", inv::kLotsSql.toString());
+    printPlan("sorties nettes (étape 2)", inv::kExitsSql.toString());
+    printPlan("réformes nommant un lot (étape 3)", inv::kLotWriteOffsSql.toString());
+
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
+        return 2;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto load = reporter.medians.find("BM_ProductsLoad");
+    const auto floor = reporter.medians.find("BM_ProductsLoadStatementFloor");
+    if (load != reporter.medians.end() && floor != reporter.medians.end() && floor->second > 0) {
+        std::printf("\nChargement des produits (médiane) : %.1f ms ; plancher SQLite : %.1f ms ; "
+                    "rapport chargement / plancher : %.2f\n",
+                    load->second, floor->second, load->second / floor->second);
+    }
+    g_connection.reset();
+    return 0;
+}
