@@ -8,12 +8,21 @@ AppState &AppState::instance()
     return state;
 }
 
+QString AppState::currentLanguage() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_language;
+}
+
 void AppState::setCurrentLanguage(const QString &language)
 {
-    if (language == m_language)
-        return;
-    m_language = language;
-    Q_EMIT languageChanged(m_language);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (language == m_language)
+            return;
+        m_language = language;
+    }
+    Q_EMIT languageChanged(language);
 }
 
 void AppState::notifySessionChanged()

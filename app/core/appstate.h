@@ -2,8 +2,10 @@
 
 // Process-wide observable state: the current interface language ("fr" at
 // every start, never stored) and change notifications for the session.
-// Interface thread only.
+// Written on the interface thread; the language may be read from any
+// thread (data functions build translated drop-down labels).
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -15,7 +17,7 @@ class AppState : public QObject
 public:
     static AppState &instance();
 
-    QString currentLanguage() const { return m_language; }
+    QString currentLanguage() const;
     void setCurrentLanguage(const QString &language);
     void notifySessionChanged();
 
@@ -25,6 +27,7 @@ Q_SIGNALS:
 
 private:
     AppState() = default;
+    mutable QMutex m_mutex;
     QString m_language = QStringLiteral("fr");
 };
 

@@ -6,6 +6,7 @@
 #include "core/pagetable.h"
 #include "core/placeholderpage.h"
 #include "core/session.h"
+#include "stock/products/productspage.h"
 
 #include <QMetaType>
 #include <QVariantMap>
@@ -59,6 +60,8 @@ QWidget *pageOfTable(const QString &route)
         return createDocumentationPage();
     if (route == u"/profil")
         return new PageFrame(QStringLiteral("profil_titre"), QStringLiteral("profil"), new ProfilePage(false));
+    if (route == u"/produits")
+        return createProductsPage();
     return placeholderFor(route);
 }
 

@@ -1,11 +1,13 @@
 #include "core/theme.h"
 
 #include "core/appcontext.h"
+#include "core/icons.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
 #include <QStyle>
+#include <QTemporaryDir>
 
 namespace inv::theme {
 
@@ -28,6 +30,19 @@ QString hex(const QColor &c)
     return c.name(QColor::HexRgb).toUpper();
 }
 
+// The drop-down arrow drawn from the icon font, written once per process
+// into a private temporary folder (style sheets take images by path).
+QString arrowImage()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("expand_more.png"));
+        materialIcon(QStringLiteral("expand_more"), QColor(0x49, 0x50, 0x57)).pixmap(40, 40).save(file);
+        return file;
+    }();
+    return path;
+}
+
 } // namespace
 
 QString styleSheet(const QString &language)
@@ -45,6 +60,10 @@ QLineEdit, QComboBox, QPlainTextEdit, QDateEdit {
     min-height: 24px; selection-background-color: @accent;
 }
 QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus { border: 2px solid @accent; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; }
+QComboBox::down-arrow { image: url(@arrow); width: 20px; height: 20px; }
+QComboBox QAbstractItemView { background: white; selection-background-color: rgba(102, 126, 234, 0.15);
+    selection-color: @text; border: 1px solid #CED4DA; }
 QPushButton { border-radius: 8px; padding: 8px 16px; }
 QPushButton[variant="filled"] { background: @accent; color: white; border: none; font-weight: 600; }
 QPushButton[variant="filled"]:hover { background: #5A6FD6; }
@@ -56,6 +75,7 @@ QPushButton[variant="text"] { background: transparent; border: none; color: @acc
 QPushButton[variant="text"]:hover { background: rgba(102, 126, 234, 0.10); }
 QToolTip { color: white; background: #343A40; border: none; padding: 4px 8px; }
 )");
+    css.replace(QStringLiteral("@arrow"), arrowImage());
     css.replace(QStringLiteral("@bg"), hex(kBackground));
     css.replace(QStringLiteral("@accent"), hex(kAccent));
     css.replace(QStringLiteral("@success"), hex(kSuccess));

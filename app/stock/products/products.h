@@ -6,6 +6,7 @@
 // initial values of the add and edit forms. Everything taking an
 // AppDatabase runs on the database worker; the rest is pure.
 
+#include "common/formvalues.h"
 #include "data/appdatabase.h"
 #include "data/errors.h"
 
@@ -20,9 +21,6 @@
 namespace inv {
 
 struct StockLot;
-
-// A form's values: text by field key, as the generic form gives them.
-using FormValues = QMap<QString, QString>;
 
 // The store balance of a product: initial stock + purchases − hand-overs +
 // returns − write-offs from the store (write-offs made in an office are not
