@@ -206,19 +206,59 @@ int compareForCharging(const LotFigures &a, const LotFigures &b, const std::vect
 
 } // namespace
 
-QList<StockLot> listStockLots(AppDatabase &db)
+namespace {
+
+// The lots of every product with what remains of each (steps 1 to 4), in
+// the order listStockLots returns them, before they become StockLot records.
+struct LotComputation
+{
+    std::vector<LotFigures> grouped; // product after product, charging order
+    std::vector<LotTexts> texts;     // by read position
+    std::vector<ProductTexts> groupTexts;
+    LotTextTables tables;
+
+    StockLot lot(const LotFigures &figure) const
+    {
+        StockLot lot;
+        if (figure.hasLine)
+            lot.lineId = figure.lineId;
+        lot.productId = figure.productId;
+        const ProductTexts &product = groupTexts[std::size_t(figure.group)];
+        lot.code = product.code;
+        lot.name = product.name;
+        lot.unit = product.unit;
+        const LotTexts &own = texts[figure.read];
+        lot.voucherNumber = tables.vouchers[own.voucherNumber];
+        lot.date = tables.dates[own.date];
+        lot.expiry = tables.expiries[own.expiry];
+        lot.quantity = figure.quantity;
+        lot.remaining = figure.remaining;
+        return lot;
+    }
+    bool hasExpiry(const LotFigures &figure) const { return figure.expiryKey != kNoExpiry; }
+    // Whether a's expiry text sorts before b's.
+    bool expiresBefore(const LotFigures &a, const LotFigures &b) const
+    {
+        if (a.expiryKey >= 0 && b.expiryKey >= 0)
+            return a.expiryKey < b.expiryKey;
+        return tables.expiries[texts[a.read].expiry] < tables.expiries[texts[b.read].expiry];
+    }
+};
+
+LotComputation computeLots(AppDatabase &db)
 {
     const SqlParams noProduct{{QStringLiteral("produit"), QVariant()}};
+    LotComputation out;
 
     // 1. The lots in read order: figures and sort keys in a compact array,
     //    texts beside it; products numbered (their group) in order of first
     //    appearance.
     std::vector<LotFigures> figures;
-    std::vector<LotTexts> texts;
+    std::vector<LotTexts> &texts = out.texts;
     IdIndex groups;
     IdIndex lotOfLine;
-    std::vector<ProductTexts> groupTexts;
-    LotTextTables tables;
+    std::vector<ProductTexts> &groupTexts = out.groupTexts;
+    LotTextTables &tables = out.tables;
 
     forEachRow(db, kLotsSql, noProduct, [&](const RowCursor &row) {
         LotFigures lot;
@@ -276,7 +316,8 @@ QList<StockLot> listStockLots(AppDatabase &db)
         ++groupStart[std::size_t(lot.group) + 1];
     for (std::size_t g = 1; g < groupStart.size(); ++g)
         groupStart[g] += groupStart[g - 1];
-    std::vector<LotFigures> grouped(count);
+    std::vector<LotFigures> &grouped = out.grouped;
+    grouped.resize(count);
     {
         std::vector<std::uint32_t> next(groupStart.begin(), groupStart.end() - 1);
         for (const LotFigures &lot : figures)
@@ -300,25 +341,19 @@ QList<StockLot> listStockLots(AppDatabase &db)
         }
     }
 
+    return out;
+}
+
+} // namespace
+
+QList<StockLot> listStockLots(AppDatabase &db)
+{
+    const LotComputation lots = computeLots(db);
     // 5. Every lot, product after product.
     QList<StockLot> result;
-    result.reserve(qsizetype(count));
-    for (const LotFigures &figure : grouped) {
-        StockLot &lot = result.emplaceBack();
-        if (figure.hasLine)
-            lot.lineId = figure.lineId;
-        lot.productId = figure.productId;
-        const ProductTexts &product = groupTexts[std::size_t(figure.group)];
-        lot.code = product.code;
-        lot.name = product.name;
-        lot.unit = product.unit;
-        const LotTexts &own = texts[figure.read];
-        lot.voucherNumber = tables.vouchers[own.voucherNumber];
-        lot.date = tables.dates[own.date];
-        lot.expiry = tables.expiries[own.expiry];
-        lot.quantity = figure.quantity;
-        lot.remaining = figure.remaining;
-    }
+    result.reserve(qsizetype(lots.grouped.size()));
+    for (const LotFigures &figure : lots.grouped)
+        result.append(lots.lot(figure));
     return result;
 }
 
@@ -341,7 +376,21 @@ QHash<qint64, StockLot> nearestExpiryByProduct(const QList<StockLot> &lots)
 
 QHash<qint64, StockLot> nearestExpiryByProduct(AppDatabase &db)
 {
-    return nearestExpiryByProduct(listStockLots(db));
+    // The same walk as over listStockLots, making records of the kept lots only.
+    const LotComputation lots = computeLots(db);
+    QHash<qint64, const LotFigures *> kept;
+    for (const LotFigures &figure : lots.grouped) {
+        if (!lots.hasExpiry(figure) || !(figure.remaining > 0))
+            continue;
+        const LotFigures *&first = kept[figure.productId];
+        if (!first || lots.expiresBefore(figure, *first))
+            first = &figure;
+    }
+    QHash<qint64, StockLot> nearest;
+    nearest.reserve(kept.size());
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        nearest.insert(it.key(), lots.lot(*it.value()));
+    return nearest;
 }
 
 QList<StockLot> datedLotsInStock(const QList<StockLot> &lots)
@@ -358,7 +407,14 @@ QList<StockLot> datedLotsInStock(const QList<StockLot> &lots)
 
 QList<StockLot> datedLotsInStock(AppDatabase &db)
 {
-    return datedLotsInStock(listStockLots(db));
+    // As over listStockLots, making records of the dated lots in store only.
+    const LotComputation lots = computeLots(db);
+    QList<StockLot> dated;
+    for (const LotFigures &figure : lots.grouped) {
+        if (lots.hasExpiry(figure) && figure.remaining > 0)
+            dated.append(lots.lot(figure));
+    }
+    return datedLotsInStock(dated);
 }
 
 int alertDelayDays(AppDatabase &db)
