@@ -44,7 +44,8 @@ private:
 
 // Runs the query `sql` with `params` and calls `onRow` for every row, in
 // order. Throws DatabaseError (statement failure, missing parameter, or a
-// statement that is not a query).
+// statement that is not a query). `onRow` may run other statements on `db`,
+// but not this same statement text (it is the same prepared statement).
 void forEachRow(AppDatabase &db, QStringView sql, const SqlParams &params,
                 const std::function<void(const RowCursor &row)> &onRow);
 

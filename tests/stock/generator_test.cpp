@@ -152,6 +152,30 @@ TEST_F(GeneratedSmallSet, NoNegativeBalanceAndLotsConsistent)
         EXPECT_NEAR(remaining[id], value, 1e-9) << "product " << id;
 }
 
+bool sameLot(const StockLot &a, const StockLot &b)
+{
+    return a.lineId == b.lineId && a.productId == b.productId && a.code == b.code && a.name == b.name
+           && a.unit == b.unit && a.voucherNumber == b.voucherNumber && a.date == b.date
+           && a.expiry == b.expiry && a.quantity == b.quantity && a.remaining == b.remaining;
+}
+
+TEST_F(GeneratedSmallSet, NearestExpiryAndDatedLotsAgreeWithTheFullLotList)
+{
+    const QList<StockLot> all = listStockLots(db);
+    const QHash<qint64, StockLot> expected = nearestExpiryByProduct(all);
+    const QHash<qint64, StockLot> nearest = nearestExpiryByProduct(db);
+    ASSERT_FALSE(expected.isEmpty());
+    ASSERT_EQ(nearest.size(), expected.size());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_TRUE(sameLot(nearest.value(it.key()), it.value())) << "product " << it.key();
+
+    const QList<StockLot> dated = datedLotsInStock(db);
+    const QList<StockLot> datedExpected = datedLotsInStock(all);
+    ASSERT_EQ(dated.size(), datedExpected.size());
+    for (qsizetype i = 0; i < dated.size(); ++i)
+        EXPECT_TRUE(sameLot(dated[i], datedExpected[i])) << "position " << i;
+}
+
 TEST_F(GeneratedSmallSet, NoNegativeOfficeQuantityAndTheRecheckPasses)
 {
     QList<qint64> productIds;

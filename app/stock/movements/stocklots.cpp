@@ -39,28 +39,6 @@ const QStringView kLotWriteOffsSql =
 
 namespace {
 
-// One text per distinct run of equal values: consecutive rows often repeat
-// a voucher number, a date or an expiry, which then share one QString.
-class RepeatedText
-{
-public:
-    const QString &get(QByteArrayView bytes)
-    {
-        if (!m_valid || std::size_t(bytes.size()) != m_bytes.size()
-            || std::memcmp(bytes.data(), m_bytes.data(), m_bytes.size()) != 0) {
-            m_bytes.assign(bytes.data(), std::size_t(bytes.size()));
-            m_text = QString::fromUtf8(bytes);
-            m_valid = true;
-        }
-        return m_text;
-    }
-
-private:
-    std::string m_bytes;
-    QString m_text;
-    bool m_valid = false;
-};
-
 // The number yyyymmdd of a YYYY-MM-DD text, or -1 for any other text.
 int dateKey(QByteArrayView text)
 {
@@ -75,27 +53,6 @@ int dateKey(QByteArrayView text)
     }
     return key;
 }
-
-// One text per distinct date: expiry dates repeat across many lots.
-class DateTexts
-{
-public:
-    QString get(QByteArrayView bytes)
-    {
-        if (bytes.isEmpty())
-            return QString();
-        const int key = dateKey(bytes);
-        if (key < 0)
-            return QString::fromUtf8(bytes);
-        auto found = m_texts.constFind(key);
-        if (found == m_texts.constEnd())
-            found = m_texts.insert(key, QString::fromUtf8(bytes));
-        return *found;
-    }
-
-private:
-    QHash<int, QString> m_texts;
-};
 
 // Id -> number (a product's group, a purchase line's lot): a plain table
 // for the usual small ids, a hash for the others.
@@ -128,43 +85,188 @@ private:
     QHash<qint64, int> m_sparse;
 };
 
-// Lots with an expiry first; then by expiry text, then by date text.
-bool chargedBefore(const StockLot &a, const StockLot &b)
+// The number yyyymmddhhmmss of a "YYYY-MM-DD HH:MM:SS" text, or -1 for any
+// other text.
+qint64 timestampKey(QByteArrayView text)
 {
-    const bool aDated = !a.expiry.isEmpty();
-    const bool bDated = !b.expiry.isEmpty();
+    if (text.size() != 19 || text[10] != ' ' || text[13] != ':' || text[16] != ':')
+        return -1;
+    const int day = dateKey(text.first(10));
+    if (day < 0)
+        return -1;
+    qint64 key = day;
+    for (int i : {11, 12, 14, 15, 17, 18}) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return -1;
+        key = key * 10 + (c - '0');
+    }
+    return key;
+}
+
+// No expiry at all (dateKey gives -1 for a text that is not YYYY-MM-DD).
+constexpr int kNoExpiry = -2;
+
+// What the charging order needs of a lot, in read order.
+struct LotFigures
+{
+    qint64 lineId = 0;
+    qint64 productId = 0;
+    qint64 dateKey = -1;   // timestampKey of the date
+    double quantity = 0;
+    double remaining = 0;
+    int expiryKey = kNoExpiry; // dateKey of the expiry, kNoExpiry without one
+    int group = 0;             // the product's number
+    std::uint32_t read = 0;    // position in read order
+    bool hasLine = false;
+};
+
+// A lot's texts, as numbers in the tables of distinct texts.
+struct LotTexts
+{
+    std::uint32_t voucherNumber = 0;
+    std::uint32_t date = 0;
+    std::uint32_t expiry = 0;
+};
+
+// Distinct texts, each kept once: a run of equal texts in a row (a voucher's
+// number and date on its lines) or, for YYYY-MM-DD dates, any repetition.
+class TextTable
+{
+public:
+    TextTable() { m_texts.push_back(QString()); } // 0: ""
+
+    std::uint32_t add(QByteArrayView bytes, bool dates)
+    {
+        if (bytes.isEmpty())
+            return 0;
+        if (m_last > 0 && std::size_t(bytes.size()) == m_lastBytes.size()
+            && std::memcmp(bytes.data(), m_lastBytes.data(), m_lastBytes.size()) == 0)
+            return m_last;
+        m_lastBytes.assign(bytes.data(), std::size_t(bytes.size()));
+        const int key = dates ? dateKey(bytes) : -1;
+        if (key >= 0) {
+            const auto found = m_byDate.constFind(key);
+            if (found != m_byDate.constEnd())
+                return m_last = *found;
+        }
+        m_last = std::uint32_t(m_texts.size());
+        m_texts.push_back(QString::fromUtf8(bytes));
+        if (key >= 0)
+            m_byDate.insert(key, m_last);
+        return m_last;
+    }
+    const QString &operator[](std::uint32_t index) const { return m_texts[index]; }
+
+private:
+    std::vector<QString> m_texts;
+    QHash<int, std::uint32_t> m_byDate;
+    std::string m_lastBytes;
+    std::uint32_t m_last = 0;
+};
+
+struct LotTextTables
+{
+    TextTable vouchers, dates, expiries;
+};
+
+struct ProductTexts
+{
+    QString code, name, unit;
+};
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+// Lots with an expiry first; then by expiry text, then by date text (both
+// sort as dates). Compares the keys when both texts have the usual form,
+// the texts otherwise. 0 when equal.
+int compareForCharging(const LotFigures &a, const LotFigures &b, const std::vector<LotTexts> &texts,
+                       const LotTextTables &tables)
+{
+    const bool aDated = a.expiryKey != kNoExpiry;
+    const bool bDated = b.expiryKey != kNoExpiry;
     if (aDated != bDated)
-        return aDated;
-    if (a.expiry != b.expiry)
-        return a.expiry < b.expiry;
-    return a.date < b.date;
+        return aDated ? -1 : 1;
+    if (aDated) {
+        if (a.expiryKey >= 0 && b.expiryKey >= 0) {
+            if (a.expiryKey != b.expiryKey)
+                return a.expiryKey < b.expiryKey ? -1 : 1;
+        } else if (const int c = QString::compare(tables.expiries[texts[a.read].expiry],
+                                                  tables.expiries[texts[b.read].expiry])) {
+            return sign(c);
+        }
+    }
+    if (a.dateKey >= 0 && b.dateKey >= 0)
+        return a.dateKey == b.dateKey ? 0 : (a.dateKey < b.dateKey ? -1 : 1);
+    return sign(QString::compare(tables.dates[texts[a.read].date], tables.dates[texts[b.read].date]));
 }
 
 } // namespace
 
-QList<StockLot> listStockLots(AppDatabase &db)
+namespace {
+
+// The lots of every product with what remains of each (steps 1 to 4), in
+// the order listStockLots returns them, before they become StockLot records.
+struct LotComputation
+{
+    std::vector<LotFigures> grouped; // product after product, charging order
+    std::vector<LotTexts> texts;     // by read position
+    std::vector<ProductTexts> groupTexts;
+    LotTextTables tables;
+
+    StockLot lot(const LotFigures &figure) const
+    {
+        StockLot lot;
+        if (figure.hasLine)
+            lot.lineId = figure.lineId;
+        lot.productId = figure.productId;
+        const ProductTexts &product = groupTexts[std::size_t(figure.group)];
+        lot.code = product.code;
+        lot.name = product.name;
+        lot.unit = product.unit;
+        const LotTexts &own = texts[figure.read];
+        lot.voucherNumber = tables.vouchers[own.voucherNumber];
+        lot.date = tables.dates[own.date];
+        lot.expiry = tables.expiries[own.expiry];
+        lot.quantity = figure.quantity;
+        lot.remaining = figure.remaining;
+        return lot;
+    }
+    bool hasExpiry(const LotFigures &figure) const { return figure.expiryKey != kNoExpiry; }
+    // Whether a's expiry text sorts before b's.
+    bool expiresBefore(const LotFigures &a, const LotFigures &b) const
+    {
+        if (a.expiryKey >= 0 && b.expiryKey >= 0)
+            return a.expiryKey < b.expiryKey;
+        return tables.expiries[texts[a.read].expiry] < tables.expiries[texts[b.read].expiry];
+    }
+};
+
+LotComputation computeLots(AppDatabase &db)
 {
     const SqlParams noProduct{{QStringLiteral("produit"), QVariant()}};
+    LotComputation out;
 
-    // 1. The lots in read order; products numbered in order of first
-    //    appearance (their group).
-    QList<StockLot> lots;
-    std::vector<int> groupOfLot;
+    // 1. The lots in read order: figures and sort keys in a compact array,
+    //    texts beside it; products numbered (their group) in order of first
+    //    appearance.
+    std::vector<LotFigures> figures;
+    std::vector<LotTexts> &texts = out.texts;
     IdIndex groups;
     IdIndex lotOfLine;
-    struct ProductTexts
-    {
-        QString code, name, unit;
-    };
-    std::vector<ProductTexts> groupTexts;
-    RepeatedText voucherTexts, dateTexts;
-    DateTexts expiryTexts;
+    std::vector<ProductTexts> &groupTexts = out.groupTexts;
+    LotTextTables &tables = out.tables;
 
     forEachRow(db, kLotsSql, noProduct, [&](const RowCursor &row) {
-        StockLot &lot = lots.emplaceBack();
+        LotFigures lot;
+        lot.read = std::uint32_t(figures.size());
         if (!row.isNull(0)) {
             lot.lineId = row.integer(0);
-            lotOfLine.add(*lot.lineId, int(lots.size() - 1));
+            lot.hasLine = true;
+            lotOfLine.add(lot.lineId, int(lot.read));
         }
         lot.productId = row.integer(1);
         int group = groups.find(lot.productId);
@@ -174,16 +276,16 @@ QList<StockLot> listStockLots(AppDatabase &db)
             groupTexts.push_back({row.text(2).value_or(QString()), row.text(3).value_or(QString()),
                                   row.text(4).value_or(QString())});
         }
-        const ProductTexts &texts = groupTexts[std::size_t(group)];
-        lot.code = texts.code;
-        lot.name = texts.name;
-        lot.unit = texts.unit;
-        lot.voucherNumber = voucherTexts.get(row.utf8(5));
-        lot.date = dateTexts.get(row.utf8(6));
-        lot.expiry = expiryTexts.get(row.utf8(7));
+        lot.group = group;
+        const QByteArrayView date = row.utf8(6);
+        const QByteArrayView expiry = row.utf8(7);
+        lot.dateKey = timestampKey(date);
+        lot.expiryKey = expiry.isEmpty() ? kNoExpiry : dateKey(expiry);
         lot.quantity = row.number(8);
         lot.remaining = lot.quantity;
-        groupOfLot.push_back(group);
+        figures.push_back(lot);
+        texts.push_back({tables.vouchers.add(row.utf8(5), false), tables.dates.add(date, true),
+                         tables.expiries.add(expiry, true)});
     });
 
     // 2. Net exits of each product with lots.
@@ -202,67 +304,57 @@ QList<StockLot> listStockLots(AppDatabase &db)
         const int at = lotOfLine.find(row.integer(0));
         if (at < 0)
             return;
-        StockLot &lot = lots[at];
+        LotFigures &lot = figures[std::size_t(at)];
         lot.remaining = std::clamp(lot.remaining - row.number(1), 0.0, std::max(lot.quantity, 0.0));
     });
 
-    // 4. Each product's lots in charging order (the read order breaks ties),
-    //    then its exits charged to them.
-    const std::size_t count = std::size_t(lots.size());
+    // 4. The lots grouped by product (read order kept within a product),
+    //    each product's lots put in charging order and its exits charged.
+    const std::size_t count = figures.size();
     std::vector<std::uint32_t> groupStart(groupTexts.size() + 1, 0);
-    for (const int group : groupOfLot)
-        ++groupStart[std::size_t(group) + 1];
+    for (const LotFigures &lot : figures)
+        ++groupStart[std::size_t(lot.group) + 1];
     for (std::size_t g = 1; g < groupStart.size(); ++g)
         groupStart[g] += groupStart[g - 1];
-    std::vector<std::uint32_t> order(count);
+    std::vector<LotFigures> &grouped = out.grouped;
+    grouped.resize(count);
     {
         std::vector<std::uint32_t> next(groupStart.begin(), groupStart.end() - 1);
-        for (std::size_t i = 0; i < count; ++i)
-            order[next[std::size_t(groupOfLot[i])]++] = std::uint32_t(i);
+        for (const LotFigures &lot : figures)
+            grouped[next[std::size_t(lot.group)]++] = lot;
     }
+    const auto before = [&texts, &tables](const LotFigures &a, const LotFigures &b) {
+        const int order = compareForCharging(a, b, texts, tables);
+        return order != 0 ? order < 0 : a.read < b.read;
+    };
     for (std::size_t g = 0; g + 1 < groupStart.size(); ++g) {
-        const auto first = order.begin() + std::ptrdiff_t(groupStart[g]);
-        const auto last = order.begin() + std::ptrdiff_t(groupStart[g + 1]);
-        const QList<StockLot> &read = lots;
-        std::sort(first, last, [&read](std::uint32_t a, std::uint32_t b) {
-            if (chargedBefore(read[a], read[b]))
-                return true;
-            if (chargedBefore(read[b], read[a]))
-                return false;
-            return a < b;
-        });
+        const auto first = grouped.begin() + std::ptrdiff_t(groupStart[g]);
+        const auto last = grouped.begin() + std::ptrdiff_t(groupStart[g + 1]);
+        std::sort(first, last, before);
         double left = exits[g];
-        for (auto at = first; at != last && left > 0; ++at) {
-            StockLot &lot = lots[*at];
-            const double taken = std::min(left, lot.remaining);
+        for (auto lot = first; lot != last && left > 0; ++lot) {
+            const double taken = std::min(left, lot->remaining);
             if (taken <= 0)
                 continue;
-            lot.remaining -= taken;
+            lot->remaining -= taken;
             left -= taken;
         }
     }
 
-    // 5. Every lot, product after product: the list put in that order in place.
-    std::vector<bool> placed(count, false);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (placed[i] || order[i] == i) {
-            placed[i] = true;
-            continue;
-        }
-        StockLot first = std::move(lots[qsizetype(i)]);
-        std::size_t at = i;
-        for (;;) {
-            placed[at] = true;
-            const std::size_t from = order[at];
-            if (from == i) {
-                lots[qsizetype(at)] = std::move(first);
-                break;
-            }
-            lots[qsizetype(at)] = std::move(lots[qsizetype(from)]);
-            at = from;
-        }
-    }
-    return lots;
+    return out;
+}
+
+} // namespace
+
+QList<StockLot> listStockLots(AppDatabase &db)
+{
+    const LotComputation lots = computeLots(db);
+    // 5. Every lot, product after product.
+    QList<StockLot> result;
+    result.reserve(qsizetype(lots.grouped.size()));
+    for (const LotFigures &figure : lots.grouped)
+        result.append(lots.lot(figure));
+    return result;
 }
 
 QHash<qint64, StockLot> nearestExpiryByProduct(const QList<StockLot> &lots)
@@ -284,7 +376,21 @@ QHash<qint64, StockLot> nearestExpiryByProduct(const QList<StockLot> &lots)
 
 QHash<qint64, StockLot> nearestExpiryByProduct(AppDatabase &db)
 {
-    return nearestExpiryByProduct(listStockLots(db));
+    // The same walk as over listStockLots, making records of the kept lots only.
+    const LotComputation lots = computeLots(db);
+    QHash<qint64, const LotFigures *> kept;
+    for (const LotFigures &figure : lots.grouped) {
+        if (!lots.hasExpiry(figure) || !(figure.remaining > 0))
+            continue;
+        const LotFigures *&first = kept[figure.productId];
+        if (!first || lots.expiresBefore(figure, *first))
+            first = &figure;
+    }
+    QHash<qint64, StockLot> nearest;
+    nearest.reserve(kept.size());
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        nearest.insert(it.key(), lots.lot(*it.value()));
+    return nearest;
 }
 
 QList<StockLot> datedLotsInStock(const QList<StockLot> &lots)
@@ -301,7 +407,14 @@ QList<StockLot> datedLotsInStock(const QList<StockLot> &lots)
 
 QList<StockLot> datedLotsInStock(AppDatabase &db)
 {
-    return datedLotsInStock(listStockLots(db));
+    // As over listStockLots, making records of the dated lots in store only.
+    const LotComputation lots = computeLots(db);
+    QList<StockLot> dated;
+    for (const LotFigures &figure : lots.grouped) {
+        if (lots.hasExpiry(figure) && figure.remaining > 0)
+            dated.append(lots.lot(figure));
+    }
+    return datedLotsInStock(dated);
 }
 
 int alertDelayDays(AppDatabase &db)
