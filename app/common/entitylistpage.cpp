@@ -230,73 +230,56 @@ void EntityListPage::openAddForm()
 {
     auto formFields = m_config.formFields;
     auto addDefaults = m_config.addDefaults;
-    dbCall(
-        this,
-        [formFields, addDefaults](AppDatabase &db) {
-            return std::make_pair(formFields(db), addDefaults ? addDefaults(db) : FormValues());
-        },
-        [this](const DbOutcome<std::pair<FormFields, FormValues>> &outcome) {
-            if (!outcome.ok()) {
-                showMessage(this, inv::tr(u"erreur_db") + outcome.errorText(), false);
-                return;
-            }
-            auto insert = m_config.insert;
-            auto *dialog = new EntityFormDialog(
-                inv::tr(m_config.addLabelKey), outcome.value().first, outcome.value().second,
-                [this, insert](const FormValues &values, std::function<void(const ActionResult &)> done) {
-                    dbCall(
-                        this, [insert, values](AppDatabase &db) { return insert(db, values); },
-                        [done](const DbOutcome<ActionResult> &result) {
-                            done(result.ok() ? result.value() : ActionResult::failure(QStringLiteral("err_db")));
-                        });
-                },
-                this);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            connect(dialog, &EntityFormDialog::saved, this, [this](const QString &key) {
-                showMessage(this, inv::tr(key));
-                reload();
-            });
-            dialog->open();
-        });
+    auto insert = m_config.insert;
+    openForm(inv::tr(m_config.addLabelKey),
+             [formFields, addDefaults](AppDatabase &db) {
+                 return std::make_pair(formFields(db), addDefaults ? addDefaults(db) : FormValues());
+             },
+             [insert](AppDatabase &db, const FormValues &values) { return insert(db, values); });
 }
 
 void EntityListPage::openEditForm(const TextRow &row)
 {
-    auto formFields = m_config.formFields;
-    const FormValues initial = [&] {
-        if (m_config.editValues)
-            return m_config.editValues(row);
-        FormValues values;
+    FormValues initial;
+    if (m_config.editValues) {
+        initial = m_config.editValues(row);
+    } else {
         for (const QString &column : row.columns())
-            values.insert(column, row[column]);
-        return values;
-    }();
+            initial.insert(column, row[column]);
+    }
+    auto formFields = m_config.formFields;
+    auto update = m_config.update;
     const qint64 id = row[u"id"].toLongLong();
-    dbCall(
-        this, [formFields](AppDatabase &db) { return formFields(db); },
-        [this, initial, id](const DbOutcome<FormFields> &outcome) {
-            if (!outcome.ok()) {
-                showMessage(this, inv::tr(u"erreur_db") + outcome.errorText(), false);
-                return;
-            }
-            auto update = m_config.update;
-            auto *dialog = new EntityFormDialog(
-                inv::tr(u"modifier"), outcome.value(), initial,
-                [this, update, id](const FormValues &values, std::function<void(const ActionResult &)> done) {
-                    dbCall(
-                        this, [update, id, values](AppDatabase &db) { return update(db, id, values); },
-                        [done](const DbOutcome<ActionResult> &result) {
-                            done(result.ok() ? result.value() : ActionResult::failure(QStringLiteral("err_db")));
-                        });
-                },
-                this);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            connect(dialog, &EntityFormDialog::saved, this, [this](const QString &key) {
-                showMessage(this, inv::tr(key));
-                reload();
-            });
-            dialog->open();
+    openForm(inv::tr(u"modifier"),
+             [formFields, initial](AppDatabase &db) { return std::make_pair(formFields(db), initial); },
+             [update, id](AppDatabase &db, const FormValues &values) { return update(db, id, values); });
+}
+
+void EntityListPage::openForm(const QString &title, FormSetup setup, FormSave save)
+{
+    // Fields are read again each time a form opens, so drop-downs are current.
+    dbCall(this, std::move(setup), [this, title, save](const DbOutcome<std::pair<FormFields, FormValues>> &outcome) {
+        if (!outcome.ok()) {
+            showMessage(this, inv::tr(u"erreur_db") + outcome.errorText(), false);
+            return;
+        }
+        auto *dialog = new EntityFormDialog(
+            title, outcome.value().first, outcome.value().second,
+            [this, save](const FormValues &values, std::function<void(const ActionResult &)> done) {
+                dbCall(
+                    this, [save, values](AppDatabase &db) { return save(db, values); },
+                    [done](const DbOutcome<ActionResult> &result) {
+                        done(result.ok() ? result.value() : ActionResult::failure(QStringLiteral("err_db")));
+                    });
+            },
+            this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &EntityFormDialog::saved, this, [this](const QString &key) {
+            showMessage(this, inv::tr(key));
+            reload();
         });
+        dialog->open();
+    });
 }
 
 void EntityListPage::startDelete(const TextRow &row)

@@ -40,6 +40,11 @@ public:
     void startDelete(const TextRow &row);
 
 private:
+    using FormSetup = std::function<std::pair<FormFields, FormValues>(AppDatabase &)>;
+    using FormSave = std::function<ActionResult(AppDatabase &, const FormValues &)>;
+
+    // Reads the fields and initial values, opens the form, saves with `save`.
+    void openForm(const QString &title, FormSetup setup, FormSave save);
     void showRows();
     void applyFilter();
     void retranslate();
