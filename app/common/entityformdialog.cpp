@@ -45,10 +45,12 @@ EntityFormDialog::EntityFormDialog(const QString &title, const FormFields &field
     heading->setProperty("role", QStringLiteral("titre_section"));
 
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
+    m_content = content;
     content->setFixedWidth(kContentWidth);
     auto *form = new QVBoxLayout(content);
     form->setContentsMargins(0, 0, 0, 0);
@@ -108,6 +110,12 @@ EntityFormDialog::EntityFormDialog(const QString &title, const FormFields &field
     // The first field has the focus when it is a text field.
     if (!m_fields.isEmpty() && !m_fields.first().spec.options && !m_fields.first().spec.isDate)
         m_fields.first().control->setFocus();
+}
+
+void EntityFormDialog::setContentWidth(int width)
+{
+    m_content->setFixedWidth(width);
+    m_scroll->setMinimumWidth(width + 24);
 }
 
 QWidget *EntityFormDialog::buildControl(Field &field, const FormValues &initial)
@@ -292,7 +300,8 @@ void EntityFormDialog::keyPressEvent(QKeyEvent *event)
 
 // confirmDelete --------------------------------------------------------------
 
-void confirmDelete(QWidget *parent, const QString &label, std::function<void(bool)> done)
+void confirmAction(QWidget *parent, const QString &sentenceHtml, const QString &confirmLabel,
+                   std::function<void(bool)> done)
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("dialogue_confirmation"));
@@ -301,18 +310,19 @@ void confirmDelete(QWidget *parent, const QString &label, std::function<void(boo
     dialog->setWindowTitle(inv::tr(u"confirmation"));
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(16);
     auto *top = new QHBoxLayout;
+    top->setSpacing(16);
     top->addWidget(iconLabel(QStringLiteral("warning"), 40, theme::kError, dialog), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
+    texts->setSpacing(8);
     auto *title = new QLabel(inv::tr(u"confirmation"), dialog);
     title->setProperty("role", QStringLiteral("titre_section"));
-    const QString ending = languageOf(parent) == u"ar" ? QStringLiteral("؟") : QStringLiteral(" ?");
     auto *sentence = new QLabel(dialog);
     sentence->setObjectName(QStringLiteral("confirmation_texte"));
     sentence->setTextFormat(Qt::RichText);
     sentence->setWordWrap(true);
-    sentence->setText(inv::tr(u"confirmer_suppr").toHtmlEscaped() + QStringLiteral("<b>")
-                      + label.toHtmlEscaped() + QStringLiteral("</b>") + ending);
+    sentence->setText(sentenceHtml);
     texts->addWidget(title);
     texts->addWidget(sentence);
     top->addLayout(texts, 1);
@@ -320,20 +330,31 @@ void confirmDelete(QWidget *parent, const QString &label, std::function<void(boo
     auto *cancel = new QPushButton(inv::tr(u"annuler"), dialog);
     cancel->setObjectName(QStringLiteral("annuler_suppression"));
     cancel->setProperty("variant", QStringLiteral("text"));
-    auto *confirm = new QPushButton(materialIcon(QStringLiteral("delete"), Qt::white), inv::tr(u"supprimer"), dialog);
+    cancel->setAutoDefault(false);
+    auto *confirm = new QPushButton(materialIcon(QStringLiteral("delete"), Qt::white), confirmLabel.toUpper(), dialog);
     confirm->setObjectName(QStringLiteral("confirmer_suppression"));
     confirm->setProperty("variant", QStringLiteral("danger"));
+    confirm->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     layout->addLayout(buttons);
-    dialog->setMinimumWidth(420);
+    dialog->setMinimumWidth(440);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [done = std::move(done)](int result) { done(result == QDialog::Accepted); });
     dialog->open();
+}
+
+void confirmDelete(QWidget *parent, const QString &label, std::function<void(bool)> done, QStringView sentenceKey)
+{
+    const QString ending = languageOf(parent) == u"ar" ? QStringLiteral("؟") : QStringLiteral(" ?");
+    confirmAction(parent,
+                  inv::tr(sentenceKey).toHtmlEscaped() + QStringLiteral("<b>") + label.toHtmlEscaped()
+                      + QStringLiteral("</b>") + ending,
+                  inv::tr(u"supprimer"), std::move(done));
 }
 
 } // namespace inv
