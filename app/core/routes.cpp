@@ -1,8 +1,12 @@
 #include "core/routes.h"
 
+#include "accounts/rightseditorpage.h"
+#include "accounts/userspage.h"
 #include "core/pagetable.h"
 #include "core/placeholderpage.h"
 #include "core/session.h"
+#include "reference/establishmentpage.h"
+#include "reference/referencepages.h"
 
 #include <QMetaType>
 #include <QVariantMap>
@@ -58,6 +62,12 @@ QWidget *pageOfTable(const QString &route)
 {
     if (route == u"/documentation")
         return createDocumentationPage();
+    if (route == u"/users")
+        return UsersPage::create();
+    if (route == u"/etablissement")
+        return EstablishmentPage::create();
+    if (QWidget *page = createReferencePage(QStringView(route).mid(1)))
+        return page;
     return placeholderFor(route);
 }
 
@@ -115,7 +125,7 @@ QWidget *buildPage(const QString &requested, const QVariant &argument)
         return pageOfTable(route);
     const std::optional<qint64> id = integerArgument(argument);
     if (route == u"/droits") // 6: the rights editor of an account, else the users page
-        return placeholderFor(QStringLiteral("/users"));
+        return id ? RightsEditorPage::create(*id) : UsersPage::create();
     if (route == u"/bon_achat") // 7: the purchase editor, editing `id` or new
         return placeholderFor(route);
     if (route == u"/historique_achat_detail" && id) // 8
