@@ -76,7 +76,7 @@ QPushButton *actionButton(const QString &objectName, const QString &icon, const 
     button->setCursor(Qt::PointingHandCursor);
     if (variant == u"outline") {
         button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
-                                             " font-weight: 600; }"
+                                             " font-weight: 600; padding: 7px 15px; }"
                                              "QPushButton:hover { background: rgba(102, 126, 234, 0.08); }")
                                   .arg(theme::kAccent.name()));
     } else {
@@ -350,7 +350,6 @@ void RightsEditorPage::updateActions()
     QList<QWidget *> actions;
     m_back = actionButton(QStringLiteral("droits_retour"), QStringLiteral("arrow_back"), QStringLiteral("text"),
                           theme::kAccent);
-    m_back->setLayoutDirection(Qt::LeftToRight); // the arrow points back whatever the language
     connect(m_back, &QPushButton::clicked, this, [this] { navigateTo(this, QStringLiteral("/users")); });
     actions.append(m_back);
     if (editable) {
@@ -375,8 +374,13 @@ void RightsEditorPage::updateActions()
 
 void RightsEditorPage::retranslate()
 {
-    if (m_back)
+    if (m_back) {
         m_back->setText(inv::tr(u"droits_retour"));
+        // "Back" points to the starting side: right in Arabic.
+        const bool rtl = layoutDirection() == Qt::RightToLeft || languageOf(this) == u"ar";
+        m_back->setIcon(materialIcon(rtl ? QStringLiteral("arrow_forward") : QStringLiteral("arrow_back"),
+                                     theme::kAccent));
+    }
     if (m_save)
         m_save->setText(inv::tr(u"enregistrer").toUpper());
     if (m_all)

@@ -146,8 +146,8 @@ DataTableCard::DataTableCard(QWidget *parent) : QFrame(parent)
     header->setFixedHeight(44);
     m_view->setStyleSheet(QStringLiteral(
         "QTableView { background: white; border: none; }"
-        "QTableView::item { border-bottom: 1px solid #EEF0F2; padding: 0 10px; }"
-        "QHeaderView::section { background: %1; color: #495057; font-weight: 600; border: none;"
+        "QTableView::item { border-bottom: 1px solid #EEF0F2; padding: 0 7px; }"
+        "QHeaderView::section { background: %1; color: #495057; font-weight: bold; border: none;"
         " border-bottom: 1px solid #E3E6EA; padding: 0 10px; }")
                               .arg(theme::kHeaderRow.name()));
 
@@ -284,7 +284,7 @@ void DataTableCard::refreshRowWidgets()
             continue;
         auto *cell = new QWidget;
         auto *layout = new QHBoxLayout(cell);
-        layout->setContentsMargins(8, 0, 8, 0);
+        layout->setContentsMargins(3, 0, 3, 0); // in line with the header's text
         layout->setSpacing(6);
         for (const RowAction &action : m_actions(m_model->sourceRow(row))) {
             auto *button = new ActionIconButton(action.icon, action.color, action.tooltip, cell);

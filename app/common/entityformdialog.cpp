@@ -8,15 +8,17 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -200,32 +202,46 @@ void EntityFormDialog::showDate(Field &field)
 
 void EntityFormDialog::pickDate(Field &field)
 {
-    QDialog picker(this);
-    picker.setObjectName(QStringLiteral("selecteur_date"));
-    auto *calendar = new QCalendarWidget(&picker);
+    // Opened with open(): nothing waits on it, and a test or automation can
+    // find it among the windows.
+    auto *picker = new QDialog(this);
+    picker->setObjectName(QStringLiteral("selecteur_date"));
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setModal(true);
+    auto *calendar = new QCalendarWidget(picker);
     calendar->setObjectName(QStringLiteral("calendrier"));
-    calendar->setMinimumDate(firstSelectableDay());
-    calendar->setMaximumDate(lastSelectableDay());
-    calendar->setGridVisible(false);
+    prepareCalendar(calendar, this);
     const auto current = parseDateTime(field.date);
     calendar->setSelectedDate(current ? current->date() : appNow().date());
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &picker);
-    connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
-    connect(calendar, &QCalendarWidget::activated, &picker, &QDialog::accept);
-    auto *layout = new QVBoxLayout(&picker);
+    auto *cancel = new QPushButton(inv::tr(u"annuler"), picker);
+    cancel->setObjectName(QStringLiteral("date_annuler"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    cancel->setAutoDefault(false);
+    auto *ok = new QPushButton(inv::tr(u"valider").toUpper(), picker);
+    ok->setObjectName(QStringLiteral("date_valider"));
+    ok->setProperty("variant", QStringLiteral("filled"));
+    ok->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, picker, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, picker, &QDialog::accept);
+    connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    auto *layout = new QVBoxLayout(picker);
+    layout->setContentsMargins(20, 16, 20, 12);
     layout->addWidget(calendar);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
     const QString key = field.spec.key;
-    if (picker.exec() != QDialog::Accepted)
-        return;
-    // The field may be gone if the dialog was closed meanwhile.
-    for (Field &f : m_fields) {
-        if (f.spec.key == key) {
-            f.date = formatStoredDate(calendar->selectedDate());
-            showDate(f);
+    connect(picker, &QDialog::accepted, this, [this, key, calendar] {
+        for (Field &f : m_fields) {
+            if (f.spec.key == key) {
+                f.date = formatStoredDate(calendar->selectedDate());
+                showDate(f);
+            }
         }
-    }
+    });
+    picker->open();
 }
 
 FormValues EntityFormDialog::values() const
@@ -296,6 +312,25 @@ void EntityFormDialog::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return;
     QDialog::keyPressEvent(event);
+}
+
+void prepareCalendar(QCalendarWidget *calendar, const QWidget *context)
+{
+    calendar->setMinimumDate(EntityFormDialog::firstSelectableDay());
+    calendar->setMaximumDate(EntityFormDialog::lastSelectableDay());
+    calendar->setGridVisible(false);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    if (languageOf(context) == u"ar") {
+        // Arabic's short day names are whole words: one letter keeps the
+        // calendar compact; Latin digits as in the dates shown.
+        calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+        calendar->setLocale(QLocale(QLocale::Arabic, QLocale::Algeria));
+    }
+    // The day columns' least width follows the widest glyph of the font,
+    // which the Arabic font makes very wide: the seven columns would not fit.
+    if (auto *days = calendar->findChild<QTableView *>())
+        days->horizontalHeader()->setMinimumSectionSize(24);
+    calendar->setMinimumSize(300, 220);
 }
 
 // confirmDelete --------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QHash>
 
+class QCalendarWidget;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -68,6 +69,10 @@ private:
     QPushButton *m_save;
     bool m_busy = false;
 };
+
+// Sets up a date picker's calendar: the selectable days 2000-01-01 to
+// 2100-01-01 and a compact layout in both languages.
+void prepareCalendar(QCalendarWidget *calendar, const QWidget *context);
 
 // A confirmation before a destructive action: the red warning icon, the
 // title "confirmation", `sentenceHtml` (rich text), Cancel and a red

@@ -1,12 +1,13 @@
 #include "common/periodselector.h"
 
+#include "common/entityformdialog.h"
 #include "common/flowlayout.h"
 #include "core/appstate.h"
 #include "core/theme.h"
 #include "core/translations.h"
 
 #include <QCalendarWidget>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -135,25 +136,30 @@ DateRangeDialog::DateRangeDialog(QDate first, QDate last, QWidget *parent)
     m_summary->setAlignment(Qt::AlignCenter);
     m_calendar = new QCalendarWidget(this);
     m_calendar->setObjectName(QStringLiteral("calendrier"));
-    m_calendar->setMinimumDate(firstSelectableDay());
-    m_calendar->setMaximumDate(lastSelectableDay());
-    m_calendar->setGridVisible(false);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    prepareCalendar(m_calendar, this);
     if (first.isValid())
         m_calendar->setSelectedDate(first);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_ok = buttons->button(QDialogButtonBox::Ok);
+    auto *cancel = new QPushButton(inv::tr(u"annuler"), this);
+    cancel->setObjectName(QStringLiteral("periode_annuler"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    cancel->setAutoDefault(false);
+    m_ok = new QPushButton(inv::tr(u"valider").toUpper(), this);
     m_ok->setObjectName(QStringLiteral("periode_valider"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("periode_annuler"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_ok->setProperty("variant", QStringLiteral("filled"));
+    m_ok->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_ok);
     connect(m_calendar, &QCalendarWidget::clicked, this, &DateRangeDialog::pick);
     connect(m_calendar, &QCalendarWidget::currentPageChanged, this, &DateRangeDialog::refresh);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 12);
     layout->addWidget(m_summary);
     layout->addWidget(m_calendar);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
     refresh();
 }
 

@@ -1,11 +1,13 @@
 #include "core/theme.h"
 
 #include "core/appcontext.h"
+#include "core/icons.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
 #include <QStyle>
+#include <QTemporaryDir>
 
 namespace inv::theme {
 
@@ -21,6 +23,20 @@ QString amiriFamily()
         return families.isEmpty() ? QString() : families.first();
     }();
     return family;
+}
+
+// The drop-down arrow of the combo boxes: the style sheet takes images
+// from files only, so the icon is drawn once into a file of the session.
+QString chevronImage()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("deroulant.png"));
+        if (!dir.isValid() || !materialIcon(QStringLiteral("expand_more"), kMuted).pixmap(40, 40).save(file))
+            return QString();
+        return file;
+    }();
+    return path;
 }
 
 QString hex(const QColor &c)
@@ -45,6 +61,9 @@ QLineEdit, QComboBox, QPlainTextEdit, QDateEdit {
     min-height: 24px; selection-background-color: @accent;
 }
 QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus { border: 2px solid @accent; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; }
+QComboBox::down-arrow { image: url(@chevron); width: 20px; height: 20px; }
+QComboBox QAbstractItemView { border: 1px solid #CED4DA; background: white; selection-background-color: @accent; }
 QPushButton { border-radius: 8px; padding: 8px 16px; }
 QPushButton[variant="filled"] { background: @accent; color: white; border: none; font-weight: 600; }
 QPushButton[variant="filled"]:hover { background: #5A6FD6; }
@@ -56,6 +75,7 @@ QPushButton[variant="text"] { background: transparent; border: none; color: @acc
 QPushButton[variant="text"]:hover { background: rgba(102, 126, 234, 0.10); }
 QToolTip { color: white; background: #343A40; border: none; padding: 4px 8px; }
 )");
+    css.replace(QStringLiteral("@chevron"), chevronImage());
     css.replace(QStringLiteral("@bg"), hex(kBackground));
     css.replace(QStringLiteral("@accent"), hex(kAccent));
     css.replace(QStringLiteral("@success"), hex(kSuccess));
