@@ -80,10 +80,16 @@ struct Fixture
     {
         window = std::make_unique<QWidget>();
         window->resize(1280, 800);
-        auto *layout = new QVBoxLayout(window.get());
-        page = new EntityListPage(benchConfig(), window.get());
-        layout->addWidget(page);
+        new QVBoxLayout(window.get());
         window->show();
+        open();
+    }
+    // A new page in the window: built, read, filled and painted.
+    void open()
+    {
+        delete page;
+        page = new EntityListPage(benchConfig(), window.get());
+        window->layout()->addWidget(page);
         waitLoaded();
     }
     void waitLoaded() const
@@ -95,7 +101,22 @@ struct Fixture
     QLineEdit *search() const { return page->findChild<QLineEdit *>(QStringLiteral("gestion_recherche")); }
 };
 
-void BM_FillListPage(benchmark::State &state)
+// Opening the page: from its creation (which starts the reading) to the
+// table filled and painted.
+void BM_OpenListPage(benchmark::State &state)
+{
+    Fixture f;
+    for (auto _ : state)
+        f.open();
+    if (f.page->table()->visibleRowCount() != kRows)
+        state.SkipWithError("the table is not filled");
+    state.counters["rows"] = f.page->table()->visibleRowCount();
+}
+BENCHMARK(BM_OpenListPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading the list again (after a change): from reload() to the table
+// filled and painted.
+void BM_ReloadListPage(benchmark::State &state)
 {
     Fixture f;
     for (auto _ : state) {
@@ -106,13 +127,13 @@ void BM_FillListPage(benchmark::State &state)
         state.SkipWithError("the table is not filled");
     state.counters["rows"] = f.page->table()->visibleRowCount();
 }
-BENCHMARK(BM_FillListPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReloadListPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Filters the full list by a term (arg 0: many matches, 1: one match, 2:
-// none), then measures back to every row (arg 3: clearing the search).
+// Filters the full list by a term (arg 0: 1,112 rows match, 1: one row, 2:
+// none), and back to every row (arg 3: clearing the search).
 void BM_FilterListPage(benchmark::State &state)
 {
-    static const QString terms[] = {QStringLiteral("oran"), QStringLiteral("Fournisseur 4242 "),
+    static const QString terms[] = {QStringLiteral("fournisseur 1"), QStringLiteral("Fournisseur 4242 "),
                                     QStringLiteral("introuvable")};
     Fixture f;
     const int which = int(state.range(0));

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -150,16 +149,27 @@ TEST_F(EntityListPageTest, RowButtonsFollowTheRowsInView)
     QList<QStringList> values;
     for (int i = 500; i >= 1; --i)
         values.append({QString::number(i), QStringLiteral("Nom %1").arg(i), QStringLiteral("x")});
-    open(config(makeRows(values)), invtest::adminSession());
+    login(invtest::adminSession());
+    page = show(EntityListPage::create(config(makeRows(values))))->findChild<EntityListPage *>();
+    // However the table is laid out when the rows arrive, it never holds
+    // buttons for more than the rows in view.
+    qsizetype most = 0;
+    auto count = [this, &most] { most = qMax(most, page->findChildren<ActionIconButton *>().size()); };
+    QObject::connect(page->table()->model(), &QAbstractItemModel::modelReset, page, count);
+    QObject::connect(page->table()->view()->verticalScrollBar(), &QScrollBar::valueChanged, page, count);
+    ASSERT_TRUE(waitFor([this] { return !page->isLoading(); }));
     ASSERT_TRUE(waitForWidget(QStringLiteral("modifier_500")));
     EXPECT_EQ(find(QStringLiteral("modifier_1")), nullptr);
-    const int buttons = int(window()->findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^modifier_\\d+$"))).size());
-    EXPECT_LT(buttons, 40);
+    count();
+    EXPECT_LT(most, 80);
 
     QScrollBar *bar = page->table()->view()->verticalScrollBar();
     bar->setValue(bar->maximum());
     ASSERT_TRUE(waitForWidget(QStringLiteral("modifier_1")));
     EXPECT_EQ(find(QStringLiteral("modifier_500")), nullptr);
+
+    count();
+    EXPECT_LT(most, 80);
 
     // Filtering keeps the buttons on the rows shown.
     QTest::keyClicks(find<QLineEdit>(QStringLiteral("gestion_recherche")), QStringLiteral("Nom 250"));
