@@ -25,6 +25,7 @@ namespace inv {
 // The dialog that creates an account or edits one (`entry` set). Saving
 // runs createUser / updateUser on the database worker; a failure stays in
 // the dialog above the fields, a success closes it with the message key.
+// Interface thread.
 class UserDialog : public QDialog
 {
     Q_OBJECT
