@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -17,16 +18,30 @@ namespace inv {
 
 ActionIconButton::ActionIconButton(const QString &icon, const QColor &color, const QString &tooltip,
                                    QWidget *parent)
-    : QPushButton(parent)
+    : QPushButton(parent), m_color(color)
 {
+    // Painted here rather than by a style sheet: long tables create many of
+    // these, and a style sheet per button costs a parse each.
     setIcon(materialIcon(icon, Qt::white));
     setIconSize(QSize(18, 18));
     setFixedSize(32, 32);
     setToolTip(tooltip);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 6px; padding: 0; }"
-                                 "QPushButton:hover { background: %2; }")
-                      .arg(color.name(), color.darker(115).name()));
+    setAttribute(Qt::WA_Hover);
+}
+
+void ActionIconButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QColor fill = underMouse() || isDown() ? m_color.darker(115) : m_color;
+    if (!isEnabled())
+        fill.setAlpha(110);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()), 6, 6);
+    const QSize size = iconSize();
+    icon().paint(&p, QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
 }
 
 // DataTableModel --------------------------------------------------------------
@@ -146,8 +161,8 @@ DataTableCard::DataTableCard(QWidget *parent) : QFrame(parent)
     header->setFixedHeight(44);
     m_view->setStyleSheet(QStringLiteral(
         "QTableView { background: white; border: none; }"
-        "QTableView::item { border-bottom: 1px solid #EEF0F2; padding: 0 10px; }"
-        "QHeaderView::section { background: %1; color: #495057; font-weight: 600; border: none;"
+        "QTableView::item { border-bottom: 1px solid #EEF0F2; padding: 0 7px; }"
+        "QHeaderView::section { background: %1; color: #495057; font-weight: bold; border: none;"
         " border-bottom: 1px solid #E3E6EA; padding: 0 10px; }")
                               .arg(theme::kHeaderRow.name()));
 
@@ -265,10 +280,18 @@ void DataTableCard::refreshRowWidgets()
 {
     if (m_actionColumn < 0 || !m_actions || m_model->rowCount() == 0)
         return;
+    // The rows in view. A viewport not laid out yet (the card still hidden
+    // behind the loading indicator) must not count as showing every row:
+    // the number of rows that fit its height bounds the range, and the
+    // resize that follows completes it.
+    const int height = m_view->viewport()->height();
+    if (height <= 0)
+        return;
     const int first = qMax(0, m_view->rowAt(0));
-    int last = m_view->rowAt(m_view->viewport()->height() - 1);
-    if (last < 0)
-        last = m_model->rowCount() - 1;
+    const int fitting = height / qMax(1, m_view->verticalHeader()->defaultSectionSize()) + 1;
+    int last = m_view->rowAt(height - 1);
+    if (last < 0 || last > first + fitting)
+        last = qMin(m_model->rowCount() - 1, first + fitting);
     // Drop the buttons of rows scrolled out of view.
     for (auto it = m_rowWidgets.begin(); it != m_rowWidgets.end();) {
         if (it.key() < first || it.key() > last) {
@@ -284,7 +307,7 @@ void DataTableCard::refreshRowWidgets()
             continue;
         auto *cell = new QWidget;
         auto *layout = new QHBoxLayout(cell);
-        layout->setContentsMargins(8, 0, 8, 0);
+        layout->setContentsMargins(3, 0, 3, 0); // in line with the header's text
         layout->setSpacing(6);
         for (const RowAction &action : m_actions(m_model->sourceRow(row))) {
             auto *button = new ActionIconButton(action.icon, action.color, action.tooltip, cell);

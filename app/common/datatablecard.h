@@ -57,6 +57,12 @@ class ActionIconButton : public QPushButton
 public:
     ActionIconButton(const QString &icon, const QColor &color, const QString &tooltip,
                      QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_color;
 };
 
 class DataTableModel : public QAbstractTableModel

@@ -8,15 +8,17 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,10 +47,12 @@ EntityFormDialog::EntityFormDialog(const QString &title, const FormFields &field
     heading->setProperty("role", QStringLiteral("titre_section"));
 
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
+    m_content = content;
     content->setFixedWidth(kContentWidth);
     auto *form = new QVBoxLayout(content);
     form->setContentsMargins(0, 0, 0, 0);
@@ -108,6 +112,12 @@ EntityFormDialog::EntityFormDialog(const QString &title, const FormFields &field
     // The first field has the focus when it is a text field.
     if (!m_fields.isEmpty() && !m_fields.first().spec.options && !m_fields.first().spec.isDate)
         m_fields.first().control->setFocus();
+}
+
+void EntityFormDialog::setContentWidth(int width)
+{
+    m_content->setFixedWidth(width);
+    m_scroll->setMinimumWidth(width + 24);
 }
 
 QWidget *EntityFormDialog::buildControl(Field &field, const FormValues &initial)
@@ -192,32 +202,46 @@ void EntityFormDialog::showDate(Field &field)
 
 void EntityFormDialog::pickDate(Field &field)
 {
-    QDialog picker(this);
-    picker.setObjectName(QStringLiteral("selecteur_date"));
-    auto *calendar = new QCalendarWidget(&picker);
+    // Opened with open(): nothing waits on it, and a test or automation can
+    // find it among the windows.
+    auto *picker = new QDialog(this);
+    picker->setObjectName(QStringLiteral("selecteur_date"));
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setModal(true);
+    auto *calendar = new QCalendarWidget(picker);
     calendar->setObjectName(QStringLiteral("calendrier"));
-    calendar->setMinimumDate(firstSelectableDay());
-    calendar->setMaximumDate(lastSelectableDay());
-    calendar->setGridVisible(false);
+    prepareCalendar(calendar, this);
     const auto current = parseDateTime(field.date);
     calendar->setSelectedDate(current ? current->date() : appNow().date());
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &picker);
-    connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
-    connect(calendar, &QCalendarWidget::activated, &picker, &QDialog::accept);
-    auto *layout = new QVBoxLayout(&picker);
+    auto *cancel = new QPushButton(inv::tr(u"annuler"), picker);
+    cancel->setObjectName(QStringLiteral("date_annuler"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    cancel->setAutoDefault(false);
+    auto *ok = new QPushButton(inv::tr(u"valider").toUpper(), picker);
+    ok->setObjectName(QStringLiteral("date_valider"));
+    ok->setProperty("variant", QStringLiteral("filled"));
+    ok->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, picker, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, picker, &QDialog::accept);
+    connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    auto *layout = new QVBoxLayout(picker);
+    layout->setContentsMargins(20, 16, 20, 12);
     layout->addWidget(calendar);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
     const QString key = field.spec.key;
-    if (picker.exec() != QDialog::Accepted)
-        return;
-    // The field may be gone if the dialog was closed meanwhile.
-    for (Field &f : m_fields) {
-        if (f.spec.key == key) {
-            f.date = formatStoredDate(calendar->selectedDate());
-            showDate(f);
+    connect(picker, &QDialog::accepted, this, [this, key, calendar] {
+        for (Field &f : m_fields) {
+            if (f.spec.key == key) {
+                f.date = formatStoredDate(calendar->selectedDate());
+                showDate(f);
+            }
         }
-    }
+    });
+    picker->open();
 }
 
 FormValues EntityFormDialog::values() const
@@ -290,9 +314,29 @@ void EntityFormDialog::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+void prepareCalendar(QCalendarWidget *calendar, const QWidget *context)
+{
+    calendar->setMinimumDate(EntityFormDialog::firstSelectableDay());
+    calendar->setMaximumDate(EntityFormDialog::lastSelectableDay());
+    calendar->setGridVisible(false);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    if (languageOf(context) == u"ar") {
+        // Arabic's short day names are whole words: one letter keeps the
+        // calendar compact; Latin digits as in the dates shown.
+        calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+        calendar->setLocale(QLocale(QLocale::Arabic, QLocale::Algeria));
+    }
+    // The day columns' least width follows the widest glyph of the font,
+    // which the Arabic font makes very wide: the seven columns would not fit.
+    if (auto *days = calendar->findChild<QTableView *>())
+        days->horizontalHeader()->setMinimumSectionSize(24);
+    calendar->setMinimumSize(300, 220);
+}
+
 // confirmDelete --------------------------------------------------------------
 
-void confirmDelete(QWidget *parent, const QString &label, std::function<void(bool)> done)
+void confirmAction(QWidget *parent, const QString &sentenceHtml, const QString &confirmLabel,
+                   std::function<void(bool)> done)
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("dialogue_confirmation"));
@@ -301,18 +345,19 @@ void confirmDelete(QWidget *parent, const QString &label, std::function<void(boo
     dialog->setWindowTitle(inv::tr(u"confirmation"));
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(16);
     auto *top = new QHBoxLayout;
+    top->setSpacing(16);
     top->addWidget(iconLabel(QStringLiteral("warning"), 40, theme::kError, dialog), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
+    texts->setSpacing(8);
     auto *title = new QLabel(inv::tr(u"confirmation"), dialog);
     title->setProperty("role", QStringLiteral("titre_section"));
-    const QString ending = languageOf(parent) == u"ar" ? QStringLiteral("؟") : QStringLiteral(" ?");
     auto *sentence = new QLabel(dialog);
     sentence->setObjectName(QStringLiteral("confirmation_texte"));
     sentence->setTextFormat(Qt::RichText);
     sentence->setWordWrap(true);
-    sentence->setText(inv::tr(u"confirmer_suppr").toHtmlEscaped() + QStringLiteral("<b>")
-                      + label.toHtmlEscaped() + QStringLiteral("</b>") + ending);
+    sentence->setText(sentenceHtml);
     texts->addWidget(title);
     texts->addWidget(sentence);
     top->addLayout(texts, 1);
@@ -320,20 +365,31 @@ void confirmDelete(QWidget *parent, const QString &label, std::function<void(boo
     auto *cancel = new QPushButton(inv::tr(u"annuler"), dialog);
     cancel->setObjectName(QStringLiteral("annuler_suppression"));
     cancel->setProperty("variant", QStringLiteral("text"));
-    auto *confirm = new QPushButton(materialIcon(QStringLiteral("delete"), Qt::white), inv::tr(u"supprimer"), dialog);
+    cancel->setAutoDefault(false);
+    auto *confirm = new QPushButton(materialIcon(QStringLiteral("delete"), Qt::white), confirmLabel.toUpper(), dialog);
     confirm->setObjectName(QStringLiteral("confirmer_suppression"));
     confirm->setProperty("variant", QStringLiteral("danger"));
+    confirm->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     layout->addLayout(buttons);
-    dialog->setMinimumWidth(420);
+    dialog->setMinimumWidth(440);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [done = std::move(done)](int result) { done(result == QDialog::Accepted); });
     dialog->open();
+}
+
+void confirmDelete(QWidget *parent, const QString &label, std::function<void(bool)> done, QStringView sentenceKey)
+{
+    const QString ending = languageOf(parent) == u"ar" ? QStringLiteral("؟") : QStringLiteral(" ?");
+    confirmAction(parent,
+                  inv::tr(sentenceKey).toHtmlEscaped() + QStringLiteral("<b>") + label.toHtmlEscaped()
+                      + QStringLiteral("</b>") + ending,
+                  inv::tr(u"supprimer"), std::move(done));
 }
 
 } // namespace inv

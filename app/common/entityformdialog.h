@@ -13,8 +13,10 @@
 #include <QDialog>
 #include <QHash>
 
+class QCalendarWidget;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace inv {
 
@@ -31,6 +33,8 @@ public:
     // The values as they would be saved now.
     FormValues values() const;
     bool isBusy() const { return m_busy; }
+    // Width of the fields' area (440 unless changed).
+    void setContentWidth(int width);
 
     static QDate firstSelectableDay() { return QDate(2000, 1, 1); }
     static QDate lastSelectableDay() { return QDate(2100, 1, 1); }
@@ -57,6 +61,8 @@ private:
     void setBusy(bool busy);
 
     QList<Field> m_fields;
+    QWidget *m_content;
+    QScrollArea *m_scroll;
     SaveFunction m_onSave;
     QLabel *m_error;
     QPushButton *m_cancel;
@@ -64,8 +70,22 @@ private:
     bool m_busy = false;
 };
 
-// The delete confirmation: asks whether to delete the row named `label`;
-// calls `done(true)` only when the user confirms.
-void confirmDelete(QWidget *parent, const QString &label, std::function<void(bool)> done);
+// Sets up a date picker's calendar: the selectable days 2000-01-01 to
+// 2100-01-01 and a compact layout in both languages.
+void prepareCalendar(QCalendarWidget *calendar, const QWidget *context);
+
+// A confirmation before a destructive action: the red warning icon, the
+// title "confirmation", `sentenceHtml` (rich text), Cancel and a red
+// button labelled `confirmLabel` with the element key
+// "confirmer_suppression". Window-modal, opened with open() so that the
+// caller does not block; calls `done(true)` only when the user confirms.
+void confirmAction(QWidget *parent, const QString &sentenceHtml, const QString &confirmLabel,
+                   std::function<void(bool)> done);
+
+// The delete confirmation: the sentence of `sentenceKey` followed by the
+// row's `label` in bold and "؟" in Arabic, " ?" in French; the button
+// "supprimer".
+void confirmDelete(QWidget *parent, const QString &label, std::function<void(bool)> done,
+                   QStringView sentenceKey = u"confirmer_suppr");
 
 } // namespace inv

@@ -257,11 +257,18 @@ void PageFrame::setActions(const QList<QWidget *> &actions)
     for (QWidget *w : actions) {
         w->setParent(p.actionsBox);
         p.actionsLayout->addWidget(w);
+        w->show(); // at once, also when the frame is already shown
     }
     p.actionsBox->setVisible(!actions.isEmpty());
     // 12 pixels above the actions only when there are actions.
     p.contentLayout->itemAt(1)->spacerItem()->changeSize(0, actions.isEmpty() ? 0 : 12);
     p.contentLayout->invalidate();
+}
+
+void PageFrame::setTitleSuffix(const QString &suffix)
+{
+    m_titleSuffix = suffix;
+    m_parts->title->setText(inv::tr(m_titleKey) + m_titleSuffix);
 }
 
 bool PageFrame::isWide() const
@@ -278,7 +285,7 @@ void PageFrame::retranslate()
                          + QStringLiteral(")"));
     p.languageButton->setText(inv::tr(u"autre_langue"));
     p.homeButton->setText(inv::tr(u"accueil"));
-    p.title->setText(inv::tr(m_titleKey));
+    p.title->setText(inv::tr(m_titleKey) + m_titleSuffix);
     p.panelMenu->rebuild();
     p.drawerMenu->rebuild();
 }

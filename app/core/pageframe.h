@@ -27,6 +27,8 @@ public:
     QWidget *body() const { return m_body; }
     // Replaces the page actions (for pages whose actions depend on loaded data).
     void setActions(const QList<QWidget *> &actions);
+    // A text shown after the translated title (a loaded record's name).
+    void setTitleSuffix(const QString &suffix);
 
     static constexpr int kWideBreakpoint = 992;
     bool isWide() const;
@@ -41,6 +43,7 @@ private:
 
     std::unique_ptr<struct PageFrameParts> m_parts;
     QString m_titleKey;
+    QString m_titleSuffix;
     QString m_pageKey;
     QWidget *m_body;
 };

@@ -2,10 +2,14 @@
 
 #include "accounts/loginpage.h"
 #include "accounts/profilepage.h"
+#include "accounts/rightseditorpage.h"
+#include "accounts/userspage.h"
 #include "core/pageframe.h"
 #include "core/pagetable.h"
 #include "core/placeholderpage.h"
 #include "core/session.h"
+#include "reference/establishmentpage.h"
+#include "reference/referencepages.h"
 #include "stock/products/productspage.h"
 
 #include <QMetaType>
@@ -60,8 +64,14 @@ QWidget *pageOfTable(const QString &route)
         return createDocumentationPage();
     if (route == u"/profil")
         return new PageFrame(QStringLiteral("profil_titre"), QStringLiteral("profil"), new ProfilePage(false));
+    if (route == u"/users")
+        return UsersPage::create();
+    if (route == u"/etablissement")
+        return EstablishmentPage::create();
     if (route == u"/produits")
         return createProductsPage();
+    if (QWidget *page = createReferencePage(QStringView(route).mid(1)))
+        return page;
     return placeholderFor(route);
 }
 
@@ -119,7 +129,7 @@ QWidget *buildPage(const QString &requested, const QVariant &argument)
         return pageOfTable(route);
     const std::optional<qint64> id = integerArgument(argument);
     if (route == u"/droits") // 6: the rights editor of an account, else the users page
-        return placeholderFor(QStringLiteral("/users"));
+        return id ? RightsEditorPage::create(*id) : UsersPage::create();
     if (route == u"/bon_achat") // 7: the purchase editor, editing `id` or new
         return placeholderFor(route);
     if (route == u"/historique_achat_detail" && id) // 8

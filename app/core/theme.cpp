@@ -25,22 +25,23 @@ QString amiriFamily()
     return family;
 }
 
-QString hex(const QColor &c)
-{
-    return c.name(QColor::HexRgb).toUpper();
-}
-
-// The drop-down arrow drawn from the icon font, written once per process
-// into a private temporary folder (style sheets take images by path).
-QString arrowImage()
+// The drop-down arrow of the combo boxes: the style sheet takes images
+// from files only, so the icon is drawn once into a file of the session.
+QString chevronImage()
 {
     static QTemporaryDir dir;
     static const QString path = [] {
-        const QString file = dir.filePath(QStringLiteral("expand_more.png"));
-        materialIcon(QStringLiteral("expand_more"), QColor(0x49, 0x50, 0x57)).pixmap(40, 40).save(file);
+        const QString file = dir.filePath(QStringLiteral("deroulant.png"));
+        if (!dir.isValid() || !materialIcon(QStringLiteral("expand_more"), kMuted).pixmap(40, 40).save(file))
+            return QString();
         return file;
     }();
     return path;
+}
+
+QString hex(const QColor &c)
+{
+    return c.name(QColor::HexRgb).toUpper();
 }
 
 } // namespace
@@ -61,9 +62,8 @@ QLineEdit, QComboBox, QPlainTextEdit, QDateEdit {
 }
 QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus { border: 2px solid @accent; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; }
-QComboBox::down-arrow { image: url(@arrow); width: 20px; height: 20px; }
-QComboBox QAbstractItemView { background: white; selection-background-color: rgba(102, 126, 234, 0.15);
-    selection-color: @text; border: 1px solid #CED4DA; }
+QComboBox::down-arrow { image: url(@chevron); width: 20px; height: 20px; }
+QComboBox QAbstractItemView { border: 1px solid #CED4DA; background: white; selection-background-color: @accent; }
 QPushButton { border-radius: 8px; padding: 8px 16px; }
 QPushButton[variant="filled"] { background: @accent; color: white; border: none; font-weight: 600; }
 QPushButton[variant="filled"]:hover { background: #5A6FD6; }
@@ -75,7 +75,7 @@ QPushButton[variant="text"] { background: transparent; border: none; color: @acc
 QPushButton[variant="text"]:hover { background: rgba(102, 126, 234, 0.10); }
 QToolTip { color: white; background: #343A40; border: none; padding: 4px 8px; }
 )");
-    css.replace(QStringLiteral("@arrow"), arrowImage());
+    css.replace(QStringLiteral("@chevron"), chevronImage());
     css.replace(QStringLiteral("@bg"), hex(kBackground));
     css.replace(QStringLiteral("@accent"), hex(kAccent));
     css.replace(QStringLiteral("@success"), hex(kSuccess));

@@ -1,0 +1,56 @@
+#pragma once
+
+// The establishment page: the record's four properties in a card, and,
+// with the modify right, the edit dialog and the clear flow (the latter
+// only while a record exists). Reads the record when built and after every
+// change. Interface thread.
+
+#include "data/sqlrows.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace inv {
+
+class DataTableCard;
+
+class EstablishmentPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit EstablishmentPage(QWidget *parent = nullptr);
+
+    // The page inside its frame.
+    static QWidget *create();
+
+    void reload();
+    bool isLoading() const { return m_loading; }
+    const std::optional<TextRow> &record() const { return m_record; }
+
+    void openEditDialog();
+    void startClear();
+
+private:
+    void showRecord();
+    void retranslate();
+
+    bool m_canModify;
+    bool m_loading = true;
+    QString m_error;
+    std::optional<TextRow> m_record;
+
+    QStackedWidget *m_area;
+    QLabel *m_errorText;
+    QLabel *m_heading;
+    QLabel *m_empty;
+    DataTableCard *m_table;
+    QPushButton *m_edit = nullptr;
+    QPushButton *m_clear = nullptr;
+};
+
+} // namespace inv

@@ -1,0 +1,175 @@
+// How long a generic list page takes to show 10,000 rows (from the reload
+// to the table filled and painted) and to filter them by a search term.
+// Runs on the offscreen platform with the database worker on a temporary
+// folder; the rows come from the configuration, not from SQLite.
+
+#include "common/datatablecard.h"
+#include "common/entitylistpage.h"
+#include "common/formatting.h"
+#include "core/appcontext.h"
+#include "core/session.h"
+#include "data/database.h"
+#include "data/databaseworker.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace inv;
+
+namespace {
+
+constexpr int kRows = 10000;
+
+TextRows supplierLikeRows(int count)
+{
+    auto columns = std::make_shared<const QStringList>(QStringList{
+        QStringLiteral("id"), QStringLiteral("nom"), QStringLiteral("adresse"), QStringLiteral("telephone"),
+        QStringLiteral("created_at")});
+    TextRows rows;
+    rows.reserve(count);
+    for (int i = count; i >= 1; --i) {
+        rows.append(TextRow(columns, {QString::number(i), QStringLiteral("Fournisseur %1").arg(i),
+                                      QStringLiteral("%1 rue des Oliviers, Oran").arg(i % 300),
+                                      QStringLiteral("0555 %1").arg(i, 6, 10, QLatin1Char('0')),
+                                      QStringLiteral("2026-%1-%2 10:%3:00")
+                                          .arg(i % 12 + 1, 2, 10, QLatin1Char('0'))
+                                          .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
+                                          .arg(i % 60, 2, 10, QLatin1Char('0'))}));
+    }
+    return rows;
+}
+
+EntityListConfig benchConfig()
+{
+    EntityListConfig c;
+    c.pageKey = QStringLiteral("fournisseurs");
+    c.titleKey = QStringLiteral("fournisseurs_titre");
+    c.searchHintKey = QStringLiteral("fournisseurs_recherche");
+    c.addLabelKey = QStringLiteral("ajouter");
+    c.emptyKey = QStringLiteral("liste_vide");
+    auto field = [](const char16_t *name) {
+        const QString key = QString::fromUtf16(name);
+        return [key](const TextRow &row) { return row[key]; };
+    };
+    c.columns = {ListColumn{QStringLiteral("col_nom"), field(u"nom"), false, std::nullopt, false},
+                 ListColumn{QStringLiteral("col_adresse"), field(u"adresse"), false, std::nullopt, false},
+                 ListColumn{QStringLiteral("col_telephone"), field(u"telephone"), true, std::nullopt, false},
+                 ListColumn{QStringLiteral("col_creation"),
+                            [](const TextRow &row) { return displayTimestamp(row.get(u"created_at")); }, true,
+                            std::nullopt, false}};
+    const TextRows rows = supplierLikeRows(kRows);
+    c.load = [rows](AppDatabase &) { return rows; };
+    c.formFields = [](AppDatabase &) { return FormFields{}; };
+    c.rowLabel = [](const TextRow &row) { return row[u"nom"]; };
+    return c;
+}
+
+// A shown window holding one list page whose first load is done.
+struct Fixture
+{
+    std::unique_ptr<QWidget> window;
+    EntityListPage *page = nullptr;
+
+    Fixture()
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(1280, 800);
+        new QVBoxLayout(window.get());
+        window->show();
+        open();
+    }
+    // A new page in the window: built, read, filled and painted.
+    void open()
+    {
+        delete page;
+        page = new EntityListPage(benchConfig(), window.get());
+        window->layout()->addWidget(page);
+        waitLoaded();
+    }
+    void waitLoaded() const
+    {
+        while (page->isLoading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(); // layout and paint
+    }
+    QLineEdit *search() const { return page->findChild<QLineEdit *>(QStringLiteral("gestion_recherche")); }
+};
+
+// Opening the page: from its creation (which starts the reading) to the
+// table filled and painted.
+void BM_OpenListPage(benchmark::State &state)
+{
+    Fixture f;
+    for (auto _ : state)
+        f.open();
+    if (f.page->table()->visibleRowCount() != kRows)
+        state.SkipWithError("the table is not filled");
+    state.counters["rows"] = f.page->table()->visibleRowCount();
+}
+BENCHMARK(BM_OpenListPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading the list again (after a change): from reload() to the table
+// filled and painted.
+void BM_ReloadListPage(benchmark::State &state)
+{
+    Fixture f;
+    for (auto _ : state) {
+        f.page->reload();
+        f.waitLoaded();
+    }
+    if (f.page->table()->visibleRowCount() != kRows)
+        state.SkipWithError("the table is not filled");
+    state.counters["rows"] = f.page->table()->visibleRowCount();
+}
+BENCHMARK(BM_ReloadListPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Filters the full list by a term (arg 0: 1,112 rows match, 1: one row, 2:
+// none), and back to every row (arg 3: clearing the search).
+void BM_FilterListPage(benchmark::State &state)
+{
+    static const QString terms[] = {QStringLiteral("fournisseur 1"), QStringLiteral("Fournisseur 4242 "),
+                                    QStringLiteral("introuvable")};
+    Fixture f;
+    const int which = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.search()->setText(which == 3 ? terms[0] : QString());
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        f.search()->setText(which == 3 ? QString() : terms[which]);
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows_shown"] = f.page->table()->visibleRowCount();
+}
+BENCHMARK(BM_FilterListPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    appContext().dataDirectory = QStringLiteral(INVENTAIRE_BENCH_DATA_DIR);
+    QTemporaryDir folder;
+    configureDatabase({folder.path(), [] { return std::optional<QString>(QStringLiteral("banc-essai")); }});
+    startSession(false, {}, 1, QStringLiteral("admin"), QStringLiteral("admin"));
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    endSession();
+    closeDatabase();
+    DatabaseWorker::instance().drain();
+    return 0;
+}

@@ -1,0 +1,179 @@
+// The generic list page on a configuration of its own: translated values
+// found by their translation, extra row buttons without the modify right,
+// the actions column first, a load error with its retry, and the row
+// buttons of long tables created for the rows in view only.
+
+#include "pagetesting.h"
+
+#include "common/datatablecard.h"
+#include "common/entitylistpage.h"
+#include "core/theme.h"
+#include "core/translations.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <atomic>
+
+using namespace inv;
+
+namespace {
+
+TextRows makeRows(const QList<QStringList> &values)
+{
+    auto columns = std::make_shared<const QStringList>(QStringList{QStringLiteral("id"), QStringLiteral("nom"),
+                                                                    QStringLiteral("rang")});
+    TextRows rows;
+    for (const QStringList &v : values)
+        rows.append(TextRow(columns, {v[0], v[1], v[2]}));
+    return rows;
+}
+
+EntityListConfig config(TextRows rows)
+{
+    EntityListConfig c;
+    c.pageKey = QStringLiteral("produits");
+    c.titleKey = QStringLiteral("produits_titre");
+    c.searchHintKey = QStringLiteral("produits_recherche");
+    c.addLabelKey = QStringLiteral("ajouter");
+    c.emptyKey = QStringLiteral("liste_vide");
+    c.columns = {ListColumn{QStringLiteral("col_nom"), [](const TextRow &r) { return r[u"nom"]; }, false,
+                            std::nullopt, false},
+                 ListColumn{QStringLiteral("col_rang"), [](const TextRow &r) { return r[u"rang"]; }, false,
+                            std::nullopt, true}};
+    c.load = [rows](AppDatabase &) { return rows; };
+    c.formFields = [](AppDatabase &) { return FormFields{}; };
+    c.rowLabel = [](const TextRow &r) { return r[u"nom"]; };
+    return c;
+}
+
+ExtraAction printAction(std::atomic<int> *printed)
+{
+    return ExtraAction{QStringLiteral("imprimer_"), QStringLiteral("print"), theme::kPrint, QStringLiteral("imprimer"),
+                       [printed](QWidget *, const TextRow &) { ++*printed; }};
+}
+
+class EntityListPageTest : public invtest::PageTest
+{
+protected:
+    EntityListPage *open(EntityListConfig c, const Session &session)
+    {
+        login(session);
+        QWidget *frame = show(EntityListPage::create(std::move(c)));
+        page = frame->findChild<EntityListPage *>();
+        EXPECT_TRUE(waitFor([this] { return !page->isLoading(); }));
+        return page;
+    }
+    QStringList headers() const
+    {
+        QStringList out;
+        auto *model = page->table()->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            out.append(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        return out;
+    }
+    EntityListPage *page = nullptr;
+};
+
+TEST_F(EntityListPageTest, TranslatedValuesAreShownAndSearchedTranslated)
+{
+    open(config(makeRows({{QStringLiteral("1"), QStringLiteral("Ali"), QStringLiteral("role_admin")},
+                          {QStringLiteral("2"), QStringLiteral("Sami"), QStringLiteral("role_user")}})),
+         invtest::adminSession());
+    EXPECT_EQ(page->table()->cellText(0, 2), QStringLiteral("Administrateur"));
+    auto *search = find<QLineEdit>(QStringLiteral("gestion_recherche"));
+    QTest::keyClicks(search, QStringLiteral("utilisat"));
+    ASSERT_EQ(page->table()->visibleRowCount(), 1);
+    EXPECT_EQ(page->table()->cellText(0, 1), QStringLiteral("Sami"));
+    search->setText(QStringLiteral("role_"));
+    EXPECT_EQ(page->table()->visibleRowCount(), 0);
+
+    // The cells and the search follow the language, the search text stays.
+    AppState::instance().setCurrentLanguage(QStringLiteral("ar"));
+    search->setText(trIn(u"ar", u"role_user"));
+    ASSERT_EQ(page->table()->visibleRowCount(), 1);
+    EXPECT_EQ(page->table()->cellText(0, 2), trIn(u"ar", u"role_user"));
+}
+
+TEST_F(EntityListPageTest, ExtraButtonsWithoutTheModifyRightActionsFirst)
+{
+    std::atomic<int> printed = 0;
+    EntityListConfig c = config(makeRows({{QStringLiteral("7"), QStringLiteral("Ali"), QStringLiteral("x")}}));
+    c.extraActions = [&printed](const TextRow &) { return QList<ExtraAction>{printAction(&printed)}; };
+    c.actionsFirst = true;
+    open(std::move(c), invtest::userSession({{QStringLiteral("produits"), true, false}}));
+    EXPECT_EQ(headers(), (QStringList{QStringLiteral("ACTIONS"), QStringLiteral("ID"), QStringLiteral("NOM"),
+                                      QStringLiteral("RANG")}));
+    EXPECT_EQ(find(QStringLiteral("gestion_ajouter")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("modifier_7")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("supprimer_7")), nullptr);
+    ASSERT_TRUE(waitForWidget(QStringLiteral("imprimer_7")));
+    click(QStringLiteral("imprimer_7"));
+    EXPECT_EQ(printed, 1);
+}
+
+TEST_F(EntityListPageTest, AddButtonOnlyWhenAllowedAndModifyButtonsWithTheRight)
+{
+    EntityListConfig c = config(makeRows({{QStringLiteral("7"), QStringLiteral("Ali"), QStringLiteral("x")}}));
+    c.canAdd = false;
+    open(std::move(c), invtest::userSession({{QStringLiteral("produits"), true, true}}));
+    EXPECT_EQ(find(QStringLiteral("gestion_ajouter")), nullptr);
+    EXPECT_TRUE(waitForWidget(QStringLiteral("modifier_7")));
+    EXPECT_TRUE(find(QStringLiteral("supprimer_7")));
+    EXPECT_EQ(headers().last(), QStringLiteral("ACTIONS"));
+}
+
+TEST_F(EntityListPageTest, LoadErrorThenRetry)
+{
+    auto failures = std::make_shared<std::atomic<int>>(1);
+    EntityListConfig c = config({});
+    c.load = [failures](AppDatabase &) -> TextRows {
+        if ((*failures)-- > 0)
+            throw DatabaseError(QStringLiteral("disque plein"));
+        return makeRows({{QStringLiteral("1"), QStringLiteral("Ali"), QStringLiteral("x")}});
+    };
+    open(std::move(c), invtest::adminSession());
+    ASSERT_TRUE(waitForWidget(QStringLiteral("erreur_chargement")));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("erreur_chargement"))->text(),
+              QStringLiteral("Erreur de base de données : disque plein"));
+    EXPECT_TRUE(currentMessage().isEmpty());
+    click(QStringLiteral("reessayer"));
+    ASSERT_TRUE(waitFor([this] { return page->table()->visibleRowCount() == 1; }));
+}
+
+TEST_F(EntityListPageTest, RowButtonsFollowTheRowsInView)
+{
+    QList<QStringList> values;
+    for (int i = 500; i >= 1; --i)
+        values.append({QString::number(i), QStringLiteral("Nom %1").arg(i), QStringLiteral("x")});
+    login(invtest::adminSession());
+    page = show(EntityListPage::create(config(makeRows(values))))->findChild<EntityListPage *>();
+    // However the table is laid out when the rows arrive, it never holds
+    // buttons for more than the rows in view.
+    qsizetype most = 0;
+    auto count = [this, &most] { most = qMax(most, page->findChildren<ActionIconButton *>().size()); };
+    QObject::connect(page->table()->model(), &QAbstractItemModel::modelReset, page, count);
+    QObject::connect(page->table()->view()->verticalScrollBar(), &QScrollBar::valueChanged, page, count);
+    ASSERT_TRUE(waitFor([this] { return !page->isLoading(); }));
+    ASSERT_TRUE(waitForWidget(QStringLiteral("modifier_500")));
+    EXPECT_EQ(find(QStringLiteral("modifier_1")), nullptr);
+    count();
+    EXPECT_LT(most, 80);
+
+    QScrollBar *bar = page->table()->view()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(waitForWidget(QStringLiteral("modifier_1")));
+    EXPECT_EQ(find(QStringLiteral("modifier_500")), nullptr);
+
+    count();
+    EXPECT_LT(most, 80);
+
+    // Filtering keeps the buttons on the rows shown.
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("gestion_recherche")), QStringLiteral("Nom 250"));
+    ASSERT_TRUE(waitForWidget(QStringLiteral("supprimer_250")));
+}
+
+} // namespace
