@@ -4,6 +4,7 @@
 #include "common/entityformdialog.h"
 #include "common/entitylist.h"
 #include "common/formatting.h"
+#include "common/loadarea.h"
 #include "common/messagebar.h"
 #include "core/appstate.h"
 #include "core/icons.h"
@@ -29,7 +30,6 @@ namespace inv {
 
 namespace {
 
-enum AreaPage { Loading, Error, Table };
 
 constexpr int kDialogContentWidth = 420;
 const QColor kRightsColor(0x0D, 0xCA, 0xF0);
@@ -227,36 +227,11 @@ void UserDialog::keyPressEvent(QKeyEvent *event)
 UsersPage::UsersPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("liste_users"));
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("gestion_recherche"));
-    m_search->setClearButtonEnabled(true);
-    m_search->addAction(materialIcon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    m_search = createSearchBox(this);
     connect(m_search, &QLineEdit::textChanged, this, &UsersPage::applyFilter);
-
-    m_area = new QStackedWidget(this);
-    auto *loading = new QWidget(m_area);
-    auto *ll = new QVBoxLayout(loading);
-    ll->addStretch(1);
-    ll->addWidget(new BusyIndicator(36, theme::kAccent, loading), 0, Qt::AlignHCenter);
-    ll->addStretch(2);
-    auto *error = new QWidget(m_area);
-    auto *el = new QVBoxLayout(error);
-    m_errorText = new QLabel(error);
-    m_errorText->setObjectName(QStringLiteral("erreur_chargement"));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    m_retry = new QPushButton(error);
-    m_retry->setObjectName(QStringLiteral("reessayer"));
-    m_retry->setProperty("variant", QStringLiteral("filled"));
-    connect(m_retry, &QPushButton::clicked, this, &UsersPage::reload);
-    el->addStretch(1);
-    el->addWidget(m_errorText);
-    el->addWidget(m_retry, 0, Qt::AlignHCenter);
-    el->addStretch(2);
-    m_table = new DataTableCard(m_area);
-    m_area->addWidget(loading);
-    m_area->addWidget(error);
-    m_area->addWidget(m_table);
+    m_table = new DataTableCard;
+    m_area = new LoadArea(m_table, this);
+    connect(m_area, &LoadArea::retryRequested, this, &UsersPage::reload);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -284,29 +259,26 @@ QWidget *UsersPage::create()
 void UsersPage::retranslate()
 {
     m_search->setPlaceholderText(inv::tr(u"users_recherche"));
-    m_retry->setText(inv::tr(u"reessayer"));
+    m_area->retranslate();
     m_addButton->setText(inv::tr(u"users_ajouter").toUpper());
     m_table->setEmptyText(inv::tr(u"users_aucun"));
-    if (!m_error.isEmpty())
-        m_errorText->setText(inv::tr(u"erreur_db") + m_error);
-    if (!m_loading && m_error.isEmpty())
+    if (m_loaded)
         showRows(); // translated ranks and headers
 }
 
 void UsersPage::reload()
 {
     m_loading = true;
-    m_error.clear();
-    m_area->setCurrentIndex(Loading);
+    m_loaded = false;
+    m_area->showLoading();
     dbCall(this, [](AppDatabase &db) { return loadUsers(db); },
            [this](const DbOutcome<QList<UserAccount>> &outcome) {
                m_loading = false;
                if (!outcome.ok()) {
-                   m_error = outcome.errorText();
-                   m_errorText->setText(inv::tr(u"erreur_db") + m_error);
-                   m_area->setCurrentIndex(Error);
+                   m_area->showError(outcome.errorText());
                    return;
                }
+               m_loaded = true;
                m_accounts = outcome.value();
                showRows();
            });
@@ -329,13 +301,13 @@ void UsersPage::showRows()
                          inv::tr(u"col_creation"), inv::tr(u"col_actions")});
     m_table->setActionColumn(4, [this](int row) { return actionsFor(row); });
     m_table->setRows(std::move(rows));
-    m_area->setCurrentIndex(Table);
+    m_area->showContent();
     applyFilter();
 }
 
 void UsersPage::applyFilter()
 {
-    if (m_loading || !m_error.isEmpty())
+    if (!m_loaded)
         return;
     m_table->setVisibleRows(filterRows(m_searchTexts, m_search->text()));
 }

@@ -18,9 +18,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 namespace inv {
+
+class LoadArea;
 
 // The dialog that creates an account or edits one (`entry` set). Saving
 // runs createUser / updateUser on the database worker; a failure stays in
@@ -83,12 +84,10 @@ private:
     QList<UserAccount> m_accounts;
     QStringList m_searchTexts;
     bool m_loading = true;
-    QString m_error;
+    bool m_loaded = false; // rows are shown
 
     QLineEdit *m_search;
-    QStackedWidget *m_area;
-    QLabel *m_errorText;
-    QPushButton *m_retry;
+    LoadArea *m_area;
     DataTableCard *m_table;
     QPushButton *m_addButton;
 };

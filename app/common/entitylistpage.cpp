@@ -4,6 +4,7 @@
 #include "common/datatablecard.h"
 #include "common/entityformdialog.h"
 #include "common/formatting.h"
+#include "common/loadarea.h"
 #include "common/messagebar.h"
 #include "core/appstate.h"
 #include "core/icons.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr QChar kIsolateStart(0x2066);
 constexpr QChar kIsolateEnd(0x2069);
 
-enum AreaPage { Loading, Error, Table };
 
 } // namespace
 
@@ -57,36 +57,11 @@ EntityListPage::EntityListPage(EntityListConfig config, QWidget *parent)
     : QWidget(parent), m_config(std::move(config)), m_canModify(canModify(m_config.pageKey))
 {
     setObjectName(QStringLiteral("liste_") + m_config.pageKey);
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("gestion_recherche"));
-    m_search->setClearButtonEnabled(true);
-    m_search->addAction(materialIcon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    m_search = createSearchBox(this);
     connect(m_search, &QLineEdit::textChanged, this, &EntityListPage::applyFilter);
-
-    m_area = new QStackedWidget(this);
-    auto *loading = new QWidget(m_area);
-    auto *ll = new QVBoxLayout(loading);
-    ll->addStretch(1);
-    ll->addWidget(new BusyIndicator(36, theme::kAccent, loading), 0, Qt::AlignHCenter);
-    ll->addStretch(2);
-    auto *error = new QWidget(m_area);
-    auto *el = new QVBoxLayout(error);
-    m_errorText = new QLabel(error);
-    m_errorText->setObjectName(QStringLiteral("erreur_chargement"));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    m_retry = new QPushButton(error);
-    m_retry->setObjectName(QStringLiteral("reessayer"));
-    m_retry->setProperty("variant", QStringLiteral("filled"));
-    connect(m_retry, &QPushButton::clicked, this, &EntityListPage::reload);
-    el->addStretch(1);
-    el->addWidget(m_errorText);
-    el->addWidget(m_retry, 0, Qt::AlignHCenter);
-    el->addStretch(2);
-    m_table = new DataTableCard(m_area);
-    m_area->addWidget(loading);
-    m_area->addWidget(error);
-    m_area->addWidget(m_table);
+    m_table = new DataTableCard;
+    m_area = new LoadArea(m_table, this);
+    connect(m_area, &LoadArea::retryRequested, this, &EntityListPage::reload);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -121,31 +96,28 @@ QWidget *EntityListPage::create(EntityListConfig config)
 void EntityListPage::retranslate()
 {
     m_search->setPlaceholderText(inv::tr(m_config.searchHintKey));
-    m_retry->setText(inv::tr(u"reessayer"));
+    m_area->retranslate();
     if (m_addButton)
         m_addButton->setText(inv::tr(m_config.addLabelKey).toUpper());
     m_table->setEmptyText(inv::tr(m_config.emptyKey));
-    if (!m_error.isEmpty())
-        m_errorText->setText(inv::tr(u"erreur_db") + m_error);
-    if (!m_loading && m_error.isEmpty())
+    if (m_loaded)
         showRows(); // translated cell values
 }
 
 void EntityListPage::reload()
 {
     m_loading = true;
-    m_error.clear();
-    m_area->setCurrentIndex(Loading);
+    m_loaded = false;
+    m_area->showLoading();
     dbCall(
         this, [load = m_config.load](AppDatabase &db) { return load(db); },
         [this](const DbOutcome<TextRows> &outcome) {
             m_loading = false;
             if (!outcome.ok()) {
-                m_error = outcome.errorText();
-                m_errorText->setText(inv::tr(u"erreur_db") + m_error);
-                m_area->setCurrentIndex(Error);
+                m_area->showError(outcome.errorText());
                 return;
             }
+            m_loaded = true;
             m_rows = outcome.value();
             showRows();
         });
@@ -191,13 +163,13 @@ void EntityListPage::showRows()
     const int actionColumn = !hasActions ? -1 : (m_config.actionsFirst ? 0 : int(headers.size()) - 1);
     m_table->setActionColumn(actionColumn, [this](int row) { return actionsFor(row); });
     m_table->setRows(std::move(cells));
-    m_area->setCurrentIndex(Table);
+    m_area->showContent();
     applyFilter();
 }
 
 void EntityListPage::applyFilter()
 {
-    if (m_loading || !m_error.isEmpty())
+    if (!m_loaded)
         return;
     m_table->setVisibleRows(filterRows(m_searchTexts, m_search->text()));
 }

@@ -10,14 +10,13 @@
 
 #include <QWidget>
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 namespace inv {
 
 class DataTableCard;
+class LoadArea;
 
 class EntityListPage : public QWidget
 {
@@ -55,12 +54,10 @@ private:
     TextRows m_rows;
     QStringList m_searchTexts;
     bool m_loading = true;
-    QString m_error;
+    bool m_loaded = false; // rows are shown
 
     QLineEdit *m_search;
-    QStackedWidget *m_area;
-    QLabel *m_errorText;
-    QPushButton *m_retry;
+    LoadArea *m_area;
     DataTableCard *m_table;
     QPushButton *m_addButton = nullptr;
 };

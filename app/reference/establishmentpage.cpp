@@ -3,6 +3,7 @@
 #include "common/busyindicator.h"
 #include "common/datatablecard.h"
 #include "common/entityformdialog.h"
+#include "common/loadarea.h"
 #include "common/messagebar.h"
 #include "core/appstate.h"
 #include "core/icons.h"
@@ -24,7 +25,6 @@ namespace inv {
 
 namespace {
 
-enum AreaPage { Loading, Error, Record };
 
 const QString kPageKey = QStringLiteral("etablissement");
 
@@ -53,25 +53,7 @@ ActionResult outcomeResult(const DbOutcome<ActionResult> &outcome)
 EstablishmentPage::EstablishmentPage(QWidget *parent) : QWidget(parent), m_canModify(canModify(kPageKey))
 {
     setObjectName(QStringLiteral("fiche_etablissement"));
-    m_area = new QStackedWidget(this);
-
-    auto *loading = new QWidget(m_area);
-    auto *ll = new QVBoxLayout(loading);
-    ll->addStretch(1);
-    ll->addWidget(new BusyIndicator(36, theme::kAccent, loading), 0, Qt::AlignHCenter);
-    ll->addStretch(2);
-
-    auto *error = new QWidget(m_area);
-    auto *el = new QVBoxLayout(error);
-    m_errorText = new QLabel(error);
-    m_errorText->setObjectName(QStringLiteral("erreur_chargement"));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    el->addStretch(1);
-    el->addWidget(m_errorText);
-    el->addStretch(2);
-
-    auto *holder = new QWidget(m_area);
+    auto *holder = new QWidget;
     auto *hl = new QVBoxLayout(holder);
     hl->setContentsMargins(0, 0, 0, 0);
     auto *card = new QFrame(holder);
@@ -120,9 +102,8 @@ EstablishmentPage::EstablishmentPage(QWidget *parent) : QWidget(parent), m_canMo
     hl->addWidget(card);
     hl->addStretch(1);
 
-    m_area->addWidget(loading);
-    m_area->addWidget(error);
-    m_area->addWidget(holder);
+    m_area = new LoadArea(holder, this);
+    connect(m_area, &LoadArea::retryRequested, this, &EstablishmentPage::reload);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_area);
@@ -140,15 +121,13 @@ QWidget *EstablishmentPage::create()
 void EstablishmentPage::reload()
 {
     m_loading = true;
-    m_error.clear();
-    m_area->setCurrentIndex(Loading);
+    m_loaded = false;
+    m_area->showLoading();
     dbCall(this, [](AppDatabase &db) { return loadEstablishment(db); },
            [this](const DbOutcome<std::optional<TextRow>> &outcome) {
                m_loading = false;
                if (!outcome.ok()) {
-                   m_error = outcome.errorText();
-                   m_errorText->setText(inv::tr(u"erreur_db") + m_error);
-                   m_area->setCurrentIndex(Error);
+                   m_area->showError(outcome.errorText());
                    return;
                }
                m_record = outcome.value();
@@ -164,9 +143,8 @@ void EstablishmentPage::retranslate()
         m_edit->setText(inv::tr(u"modifier").toUpper());
     if (m_clear)
         m_clear->setText(inv::tr(u"etab_vider").toUpper());
-    if (!m_error.isEmpty())
-        m_errorText->setText(inv::tr(u"erreur_db") + m_error);
-    if (!m_loading && m_error.isEmpty())
+    m_area->retranslate();
+    if (m_loaded)
         showRecord();
 }
 
@@ -184,7 +162,8 @@ void EstablishmentPage::showRecord()
     m_empty->setVisible(!m_record);
     if (m_clear)
         m_clear->setVisible(m_record.has_value());
-    m_area->setCurrentIndex(Record);
+    m_loaded = true;
+    m_area->showContent();
 }
 
 void EstablishmentPage::openEditDialog()

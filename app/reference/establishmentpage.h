@@ -13,9 +13,10 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace inv {
+
+class LoadArea;
 
 class DataTableCard;
 
@@ -41,11 +42,10 @@ private:
 
     bool m_canModify;
     bool m_loading = true;
-    QString m_error;
+    bool m_loaded = false; // the record is shown
     std::optional<TextRow> m_record;
 
-    QStackedWidget *m_area;
-    QLabel *m_errorText;
+    LoadArea *m_area;
     QLabel *m_heading;
     QLabel *m_empty;
     DataTableCard *m_table;
