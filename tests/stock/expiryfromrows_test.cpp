@@ -22,6 +22,7 @@
 #include <cctype>
 #include <functional>
 #include <optional>
+#include <ostream>
 
 using namespace inv;
 using invtest::StockFixture;
@@ -161,6 +162,11 @@ struct StockCase
     std::optional<Nearest> expected;
 };
 
+void PrintTo(const StockCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 const QString kDay = q("2025-01-10 10:00:00");
 
 const StockCase kCases[] = {
@@ -193,6 +199,16 @@ const StockCase kCases[] = {
          return p;
      },
      Nearest{q("2025-04-01"), 3}},
+    {"a write-off naming a lot without expiry",
+     [](StockFixture &f, qint64 office) {
+         const qint64 p = f.product(q("Reforme-sans-date"));
+         f.buy(p, 4, q("2025-06-01"));
+         const qint64 undated = f.buy(p, 5);
+         f.writeOff(p, 3, 0, undated); // its own lot only, not the product's exits
+         f.handOver(p, office, 1);
+         return p;
+     },
+     Nearest{q("2025-06-01"), 3}},
     {"write-offs in an office do not touch the store",
      [](StockFixture &f, qint64 office) {
          const qint64 p = f.product(q("Bureau"));

@@ -407,11 +407,11 @@ QHash<qint64, StockLot> nearestExpiryByProduct(AppDatabase &db)
 
 // --- The nearest expiry from the rows of the products load ------------------
 
-// The purchase lines as the expiry needs them, in the lot list's read order.
+// The purchase vouchers' dates, then the purchase lines with an expiry as
+// the expiry needs them (a line's date is its voucher's).
+const QStringView kExpiryVoucherDatesSql = u"SELECT id, `date` FROM achats";
 const QStringView kExpiryLinesSql =
-    u"SELECT ad.id, ad.id_produit, ad.quantite, ad.date_peremption, a.`date`\n"
-    u"  FROM achats_details ad JOIN achats a ON a.id = ad.id_achat\n"
-    u" ORDER BY ad.id";
+    u"SELECT id, id_produit, quantite, date_peremption, id_achat FROM achats_details WHERE date_peremption IS NOT NULL";
 
 // The store write-offs not naming a lot, for the products that also have
 // write-offs naming one (the same sum as in the net exits).
@@ -423,10 +423,10 @@ const QStringView kUnnamedWriteOffsSql =
 
 namespace {
 
-// One lot as the charging order needs it (read position = its index).
+// One lot with an expiry as the charging order needs it.
 struct ExpiryLot
 {
-    qint64 lineId = 0;
+    qint64 lineId = 0; // for a purchase line
     qint64 dateKey = -1; // timestampKey of the date
     double quantity = 0;
     double remaining = 0;
@@ -434,6 +434,7 @@ struct ExpiryLot
     int group = 0;             // the product's row
     std::uint32_t oddDate = 0;   // the date's text when not usual (index in the odd texts, 0: none)
     std::uint32_t oddExpiry = 0; // the same for the expiry
+    bool line = false;           // a purchase line, not the initial stock
 };
 
 QString dateText(int key)
@@ -456,7 +457,6 @@ public:
     ExpiryLots() { m_odd.push_back(QString()); }
 
     std::vector<ExpiryLot> lots;
-    std::size_t initialCount = 0; // the initial-stock lots come first
 
     // Keys of a date and an expiry read as bytes or as text.
     template <typename Text>
@@ -487,24 +487,18 @@ public:
         return lot.expiryKey >= 0 ? dateText(lot.expiryKey) : m_odd[lot.oddExpiry];
     }
 
-    // The charging order of the lot list: lots with an expiry first, by
+    // The charging order of the lot list among lots with an expiry: by
     // expiry, then by date (keys when both are usual, texts otherwise),
-    // then read order.
+    // then read order (the initial stock, then the purchase lines by id).
     bool before(std::uint32_t a, std::uint32_t b) const
     {
         const ExpiryLot &x = lots[a];
         const ExpiryLot &y = lots[b];
-        const bool xDated = x.expiryKey != kNoExpiry;
-        const bool yDated = y.expiryKey != kNoExpiry;
-        if (xDated != yDated)
-            return xDated;
-        if (xDated) {
-            if (x.expiryKey >= 0 && y.expiryKey >= 0) {
-                if (x.expiryKey != y.expiryKey)
-                    return x.expiryKey < y.expiryKey;
-            } else if (const int c = QString::compare(expiry(x), expiry(y))) {
-                return c < 0;
-            }
+        if (x.expiryKey >= 0 && y.expiryKey >= 0) {
+            if (x.expiryKey != y.expiryKey)
+                return x.expiryKey < y.expiryKey;
+        } else if (const int c = QString::compare(expiry(x), expiry(y))) {
+            return c < 0;
         }
         if (x.dateKey >= 0 && y.dateKey >= 0) {
             if (x.dateKey != y.dateKey)
@@ -512,9 +506,11 @@ public:
         } else if (const int c = QString::compare(date(x), date(y))) {
             return c < 0;
         }
-        return a < b;
+        if (x.line != y.line)
+            return y.line;
+        return x.lineId < y.lineId;
     }
-    // Whether a's expiry sorts before b's (both have one).
+    // Whether a's expiry sorts before b's.
     bool expiresBefore(const ExpiryLot &a, const ExpiryLot &b) const
     {
         if (a.expiryKey >= 0 && b.expiryKey >= 0)
@@ -579,8 +575,10 @@ QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &r
     const qsizetype returnsColumn = columnIndex(first, u"retours");
     const qsizetype writeOffsColumn = columnIndex(first, u"reformes");
 
-    // 1. The products (groups, in row order) and their initial-stock lots;
-    //    one with nothing in it changes nothing and is left out.
+    // Lots without an expiry are charged after every lot with one: they
+    // change no nearest expiry and are left out. So is a lot with nothing
+    // in it (nothing is charged to it).
+    // 1. The products (groups, in row order) and their initial-stock lots.
     const std::size_t groupCount = std::size_t(rows.size());
     std::vector<qint64> productIds(groupCount);
     IdIndex groups;
@@ -590,6 +588,9 @@ QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &r
         const TextRow &row = rows[qsizetype(g)];
         productIds[g] = cell(row, idColumn).toLongLong();
         groups.add(productIds[g], int(g));
+        const QStringView expiry = cell(row, expiryColumn);
+        if (expiry.isEmpty())
+            continue;
         const double quantity = cellNumber(row, stockColumn);
         if (!(quantity > 0))
             continue;
@@ -598,24 +599,40 @@ QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &r
         lot.quantity = quantity;
         lot.remaining = quantity;
         lots.setDate(lot, cell(row, createdColumn));
-        lots.setExpiry(lot, cell(row, expiryColumn));
+        lots.setExpiry(lot, expiry);
         lots.lots.push_back(lot);
     }
-    lots.initialCount = lots.lots.size();
 
-    // 2. The purchase lines of these products, in read order.
+    // 2. The purchase lines of these products with an expiry, each dated by
+    //    its voucher (a line without its voucher is no lot).
+    IdIndex voucherIndex;
+    std::vector<ExpiryLot> voucherDates;
+    forEachRow(db, kExpiryVoucherDatesSql, {}, [&](const RowCursor &row) {
+        ExpiryLot dated;
+        lots.setDate(dated, row.utf8(1));
+        voucherIndex.add(row.integer(0), int(voucherDates.size()));
+        voucherDates.push_back(dated);
+    });
     IdIndex lotOfLine;
     forEachRow(db, kExpiryLinesSql, {}, [&](const RowCursor &row) {
         const int group = groups.find(row.integer(1));
         if (group < 0)
             return;
+        const QByteArrayView expiry = row.utf8(3);
+        if (expiry.isEmpty())
+            return;
+        const int voucher = voucherIndex.find(row.integer(4));
+        if (voucher < 0)
+            return;
         ExpiryLot lot;
+        lot.line = true;
         lot.lineId = row.integer(0);
         lot.group = group;
         lot.quantity = row.number(2);
         lot.remaining = lot.quantity;
-        lots.setDate(lot, row.utf8(4));
-        lots.setExpiry(lot, row.utf8(3));
+        lot.dateKey = voucherDates[std::size_t(voucher)].dateKey;
+        lot.oddDate = voucherDates[std::size_t(voucher)].oddDate;
+        lots.setExpiry(lot, expiry);
         lotOfLine.add(lot.lineId, int(lots.lots.size()));
         lots.lots.push_back(lot);
     });
@@ -645,7 +662,7 @@ QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &r
         unnamed[std::size_t(group)] = row.number(1);
     });
 
-    // 5. Lot indices grouped by product (read order kept), each product's
+    // 5. Lot indices grouped by product, each product's
     //    lots put in charging order, its exits charged, its nearest expiry
     //    kept.
     const std::size_t count = lots.lots.size();
@@ -681,13 +698,13 @@ QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &r
                     left -= taken;
                 }
             }
-            if (lot.expiryKey != kNoExpiry && lot.remaining > 0 && (!kept || lots.expiresBefore(lot, *kept)))
+            if (lot.remaining > 0 && (!kept || lots.expiresBefore(lot, *kept)))
                 kept = &lot;
         }
         if (!kept)
             continue;
         StockLot out;
-        if (std::size_t(kept - lots.lots.data()) >= lots.initialCount)
+        if (kept->line)
             out.lineId = kept->lineId;
         out.productId = productIds[g];
         out.date = lots.date(*kept);
