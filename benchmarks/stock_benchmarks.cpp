@@ -4,6 +4,8 @@
 //     expiry states),
 //   - the bare execution of the products load statement through SQLite's C
 //     API, stepping over the rows without reading them (the floor),
+//   - the expiry part of the load (nearestExpiryFromRows and the states),
+//     and the bare execution of its statements,
 //   - listStockLots, and the bare execution of its three statements,
 //   - recheckAvailability for a 50-line hand-over.
 // Prints the query plan of the load statement first and the ratio load /
@@ -121,20 +123,44 @@ void BM_ListStockLots(benchmark::State &state)
     state.counters["lots"] = double(lots);
 }
 
-// Only the in-memory part of the load: nearest expiry per product and the
-// state column, from rows and lots read beforehand.
-void BM_ProductsExpiryStatesOnly(benchmark::State &state)
+// The expiry part of the load: nearest expiry per product from the rows
+// read beforehand (its statements included) and the state column.
+void BM_ProductsExpiryFromRows(benchmark::State &state)
 {
     inv::AppDatabase db = database();
     const inv::TextRows rows = db.queryAll(inv::kProductsLoadSql);
-    const QList<inv::StockLot> lots = inv::listStockLots(db);
     const int delay = inv::alertDelayDays(db);
     const QDateTime now = inv::appNow();
     for (auto _ : state) {
         const inv::TextRows result =
-            inv::productsWithExpiryState(rows, inv::nearestExpiryByProduct(lots), delay, now);
+            inv::productsWithExpiryState(rows, inv::nearestExpiryFromRows(db, rows), delay, now);
         benchmark::DoNotOptimize(result.constData());
     }
+}
+
+// The statements of nearestExpiryFromRows stepped to their end, no column
+// read (its floor).
+void BM_ExpiryFromRowsStatementsFloor(benchmark::State &state)
+{
+    std::vector<sqlite3_stmt *> statements;
+    for (QStringView sql : {inv::kExpiryVoucherDatesSql, inv::kExpiryLinesSql, inv::kLotWriteOffsSql, inv::kUnnamedWriteOffsSql}) {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(g_connection->handle(), text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(g_connection->handle()));
+            return;
+        }
+        statements.push_back(stmt);
+    }
+    for (auto _ : state) {
+        for (sqlite3_stmt *stmt : statements) {
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+            }
+            sqlite3_reset(stmt);
+        }
+    }
+    for (sqlite3_stmt *stmt : statements)
+        sqlite3_finalize(stmt);
 }
 
 // A hand-over of 50 lines to one office: 50 balances, then 50 office
@@ -168,7 +194,8 @@ void BM_RecheckAvailability50Lines(benchmark::State &state)
 BENCHMARK(BM_ProductsLoadStatementFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductsLoadStatementRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ProductsExpiryStatesOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProductsExpiryFromRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExpiryFromRowsStatementsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ListStockLotsStatementsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ListStockLots)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RecheckAvailability50Lines)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -259,6 +286,9 @@ int main(int argc, char **argv)
     printPlan("lots (étape 1)", inv::kLotsSql.toString());
     printPlan("sorties nettes (étape 2)", inv::kExitsSql.toString());
     printPlan("réformes nommant un lot (étape 3)", inv::kLotWriteOffsSql.toString());
+    printPlan("dates des achats pour la péremption", inv::kExpiryVoucherDatesSql.toString());
+    printPlan("lignes d'achat pour la péremption", inv::kExpiryLinesSql.toString());
+    printPlan("réformes du magasin sans lot", inv::kUnnamedWriteOffsSql.toString());
 
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))

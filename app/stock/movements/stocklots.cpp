@@ -39,14 +39,25 @@ const QStringView kLotWriteOffsSql =
 
 namespace {
 
-// The number yyyymmdd of a YYYY-MM-DD text, or -1 for any other text.
-int dateKey(QByteArrayView text)
+// One code unit of a text as a number (bytes unsigned).
+int unitAt(QByteArrayView text, qsizetype i)
 {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+    return static_cast<unsigned char>(text[i]);
+}
+int unitAt(QStringView text, qsizetype i)
+{
+    return text[i].unicode();
+}
+
+// The number yyyymmdd of a YYYY-MM-DD text, or -1 for any other text.
+template <typename Text>
+int dateKey(Text text)
+{
+    if (text.size() != 10 || unitAt(text, 4) != '-' || unitAt(text, 7) != '-')
         return -1;
     int key = 0;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        const char c = text[i];
+        const int c = unitAt(text, i);
         if (c < '0' || c > '9')
             return -1;
         key = key * 10 + (c - '0');
@@ -87,16 +98,17 @@ private:
 
 // The number yyyymmddhhmmss of a "YYYY-MM-DD HH:MM:SS" text, or -1 for any
 // other text.
-qint64 timestampKey(QByteArrayView text)
+template <typename Text>
+qint64 timestampKey(Text text)
 {
-    if (text.size() != 19 || text[10] != ' ' || text[13] != ':' || text[16] != ':')
+    if (text.size() != 19 || unitAt(text, 10) != ' ' || unitAt(text, 13) != ':' || unitAt(text, 16) != ':')
         return -1;
     const int day = dateKey(text.first(10));
     if (day < 0)
         return -1;
     qint64 key = day;
     for (int i : {11, 12, 14, 15, 17, 18}) {
-        const char c = text[i];
+        const int c = unitAt(text, i);
         if (c < '0' || c > '9')
             return -1;
         key = key * 10 + (c - '0');
@@ -393,6 +405,317 @@ QHash<qint64, StockLot> nearestExpiryByProduct(AppDatabase &db)
     return nearest;
 }
 
+// --- The nearest expiry from the rows of the products load ------------------
+
+// The purchase vouchers' dates, then the purchase lines with an expiry as
+// the expiry needs them (a line's date is its voucher's).
+const QStringView kExpiryVoucherDatesSql = u"SELECT id, `date` FROM achats";
+const QStringView kExpiryLinesSql =
+    u"SELECT id, id_produit, quantite, date_peremption, id_achat FROM achats_details WHERE date_peremption IS NOT NULL";
+
+// The store write-offs not naming a lot, for the products that also have
+// write-offs naming one (the same sum as in the net exits).
+const QStringView kUnnamedWriteOffsSql =
+    u"SELECT p.id, COALESCE((SELECT SUM(fd.quantite) FROM reformes_details fd WHERE fd.id_produit = p.id\n"
+    u"                    AND fd.id_bureau IS NULL AND fd.id_achats_details IS NULL), 0) AS reformes\n"
+    u"  FROM produits p\n"
+    u" WHERE p.id IN (SELECT id_produit FROM reformes_details WHERE id_achats_details IS NOT NULL AND id_bureau IS NULL)";
+
+namespace {
+
+// One lot with an expiry as the charging order needs it.
+struct ExpiryLot
+{
+    qint64 lineId = 0; // for a purchase line
+    qint64 dateKey = -1; // timestampKey of the date
+    double quantity = 0;
+    double remaining = 0;
+    int expiryKey = kNoExpiry; // dateKey of the expiry, kNoExpiry without one
+    int group = 0;             // the product's row
+    std::uint32_t oddDate = 0;   // the date's text when not usual (index in the odd texts, 0: none)
+    std::uint32_t oddExpiry = 0; // the same for the expiry
+    bool line = false;           // a purchase line, not the initial stock
+};
+
+QString dateText(int key)
+{
+    return QString::asprintf("%04d-%02d-%02d", key / 10000, key / 100 % 100, key % 100);
+}
+
+QString timestampText(qint64 key)
+{
+    const int time = int(key % 1000000);
+    return dateText(int(key / 1000000))
+           + QString::asprintf(" %02d:%02d:%02d", time / 10000, time / 100 % 100, time % 100);
+}
+
+// The lots of the products of a load, with the few texts that are not in
+// the usual date forms.
+class ExpiryLots
+{
+public:
+    ExpiryLots() { m_odd.push_back(QString()); }
+
+    std::vector<ExpiryLot> lots;
+
+    // Keys of a date and an expiry read as bytes or as text.
+    template <typename Text>
+    void setDate(ExpiryLot &lot, Text text)
+    {
+        lot.dateKey = timestampKey(text);
+        if (lot.dateKey < 0 && !text.isEmpty())
+            lot.oddDate = keep(text);
+    }
+    template <typename Text>
+    void setExpiry(ExpiryLot &lot, Text text)
+    {
+        if (text.isEmpty())
+            return;
+        lot.expiryKey = dateKey(text);
+        if (lot.expiryKey < 0)
+            lot.oddExpiry = keep(text);
+    }
+
+    QString date(const ExpiryLot &lot) const
+    {
+        return lot.dateKey >= 0 ? timestampText(lot.dateKey) : m_odd[lot.oddDate];
+    }
+    QString expiry(const ExpiryLot &lot) const
+    {
+        if (lot.expiryKey == kNoExpiry)
+            return QString();
+        return lot.expiryKey >= 0 ? dateText(lot.expiryKey) : m_odd[lot.oddExpiry];
+    }
+
+    // The charging order of the lot list among lots with an expiry: by
+    // expiry, then by date (keys when both are usual, texts otherwise),
+    // then read order (the initial stock, then the purchase lines by id).
+    bool before(std::uint32_t a, std::uint32_t b) const
+    {
+        const ExpiryLot &x = lots[a];
+        const ExpiryLot &y = lots[b];
+        if (x.expiryKey >= 0 && y.expiryKey >= 0) {
+            if (x.expiryKey != y.expiryKey)
+                return x.expiryKey < y.expiryKey;
+        } else if (const int c = QString::compare(expiry(x), expiry(y))) {
+            return c < 0;
+        }
+        if (x.dateKey >= 0 && y.dateKey >= 0) {
+            if (x.dateKey != y.dateKey)
+                return x.dateKey < y.dateKey;
+        } else if (const int c = QString::compare(date(x), date(y))) {
+            return c < 0;
+        }
+        if (x.line != y.line)
+            return y.line;
+        return x.lineId < y.lineId;
+    }
+    // Whether a's expiry sorts before b's.
+    bool expiresBefore(const ExpiryLot &a, const ExpiryLot &b) const
+    {
+        if (a.expiryKey >= 0 && b.expiryKey >= 0)
+            return a.expiryKey < b.expiryKey;
+        return expiry(a) < expiry(b);
+    }
+
+private:
+    std::uint32_t keep(QByteArrayView text)
+    {
+        m_odd.push_back(QString::fromUtf8(text));
+        return std::uint32_t(m_odd.size() - 1);
+    }
+    std::uint32_t keep(QStringView text)
+    {
+        m_odd.push_back(text.toString());
+        return std::uint32_t(m_odd.size() - 1);
+    }
+
+    std::vector<QString> m_odd; // 0: ""
+};
+
+// The position of a column in rows of one statement, -1 when absent.
+qsizetype columnIndex(const TextRow &row, QStringView name)
+{
+    const QStringList &columns = row.columns();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (columns.at(i) == name)
+            return i;
+    }
+    return -1;
+}
+
+QStringView cell(const TextRow &row, qsizetype column)
+{
+    if (column < 0)
+        return {};
+    const std::optional<QString> &value = row.values().at(column);
+    return value ? QStringView(*value) : QStringView();
+}
+
+double cellNumber(const TextRow &row, qsizetype column)
+{
+    if (column < 0)
+        return 0.0;
+    return toNumber(row.values().at(column));
+}
+
+} // namespace
+
+QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &rows)
+{
+    QHash<qint64, StockLot> nearest;
+    if (rows.isEmpty())
+        return nearest;
+    const TextRow &first = rows.first();
+    const qsizetype idColumn = columnIndex(first, u"id");
+    const qsizetype stockColumn = columnIndex(first, u"stock_initial");
+    const qsizetype expiryColumn = columnIndex(first, u"peremption_stock_initial");
+    const qsizetype createdColumn = columnIndex(first, u"created_at");
+    const qsizetype handOversColumn = columnIndex(first, u"decharges");
+    const qsizetype returnsColumn = columnIndex(first, u"retours");
+    const qsizetype writeOffsColumn = columnIndex(first, u"reformes");
+
+    // Lots without an expiry are charged after every lot with one: they
+    // change no nearest expiry and are left out. So is a lot with nothing
+    // in it (nothing is charged to it).
+    // 1. The products (groups, in row order) and their initial-stock lots.
+    const std::size_t groupCount = std::size_t(rows.size());
+    std::vector<qint64> productIds(groupCount);
+    IdIndex groups;
+    ExpiryLots lots;
+    lots.lots.reserve(groupCount + 4096);
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        const TextRow &row = rows[qsizetype(g)];
+        productIds[g] = cell(row, idColumn).toLongLong();
+        groups.add(productIds[g], int(g));
+        const QStringView expiry = cell(row, expiryColumn);
+        if (expiry.isEmpty())
+            continue;
+        const double quantity = cellNumber(row, stockColumn);
+        if (!(quantity > 0))
+            continue;
+        ExpiryLot lot;
+        lot.group = int(g);
+        lot.quantity = quantity;
+        lot.remaining = quantity;
+        lots.setDate(lot, cell(row, createdColumn));
+        lots.setExpiry(lot, expiry);
+        lots.lots.push_back(lot);
+    }
+
+    // 2. The purchase lines of these products with an expiry, each dated by
+    //    its voucher (a line without its voucher is no lot).
+    IdIndex voucherIndex;
+    std::vector<ExpiryLot> voucherDates;
+    forEachRow(db, kExpiryVoucherDatesSql, {}, [&](const RowCursor &row) {
+        ExpiryLot dated;
+        lots.setDate(dated, row.utf8(1));
+        voucherIndex.add(row.integer(0), int(voucherDates.size()));
+        voucherDates.push_back(dated);
+    });
+    IdIndex lotOfLine;
+    forEachRow(db, kExpiryLinesSql, {}, [&](const RowCursor &row) {
+        const int group = groups.find(row.integer(1));
+        if (group < 0)
+            return;
+        const QByteArrayView expiry = row.utf8(3);
+        if (expiry.isEmpty())
+            return;
+        const int voucher = voucherIndex.find(row.integer(4));
+        if (voucher < 0)
+            return;
+        ExpiryLot lot;
+        lot.line = true;
+        lot.lineId = row.integer(0);
+        lot.group = group;
+        lot.quantity = row.number(2);
+        lot.remaining = lot.quantity;
+        lot.dateKey = voucherDates[std::size_t(voucher)].dateKey;
+        lot.oddDate = voucherDates[std::size_t(voucher)].oddDate;
+        lots.setExpiry(lot, expiry);
+        lotOfLine.add(lot.lineId, int(lots.lots.size()));
+        lots.lots.push_back(lot);
+    });
+
+    // 3. Lot-named write-offs from the store, on their own lot only, within
+    //    0 and the lot's quantity.
+    forEachRow(db, kLotWriteOffsSql, {}, [&](const RowCursor &row) {
+        if (row.isNull(0))
+            return;
+        const int at = lotOfLine.find(row.integer(0));
+        if (at < 0)
+            return;
+        ExpiryLot &lot = lots.lots[std::size_t(at)];
+        lot.remaining = std::clamp(lot.remaining - row.number(1), 0.0, std::max(lot.quantity, 0.0));
+    });
+
+    // 4. Net exits: hand-overs − returns + store write-offs not naming a lot,
+    //    which are all the store write-offs of the row unless the product
+    //    has write-offs naming a lot.
+    std::vector<double> unnamed(groupCount, 0.0);
+    std::vector<bool> hasNamed(groupCount, false);
+    forEachRow(db, kUnnamedWriteOffsSql, {}, [&](const RowCursor &row) {
+        const int group = groups.find(row.integer(0));
+        if (group < 0)
+            return;
+        hasNamed[std::size_t(group)] = true;
+        unnamed[std::size_t(group)] = row.number(1);
+    });
+
+    // 5. Lot indices grouped by product, each product's
+    //    lots put in charging order, its exits charged, its nearest expiry
+    //    kept.
+    const std::size_t count = lots.lots.size();
+    std::vector<std::uint32_t> groupStart(groupCount + 1, 0);
+    for (const ExpiryLot &lot : lots.lots)
+        ++groupStart[std::size_t(lot.group) + 1];
+    for (std::size_t g = 1; g < groupStart.size(); ++g)
+        groupStart[g] += groupStart[g - 1];
+    std::vector<std::uint32_t> order(count);
+    {
+        std::vector<std::uint32_t> next(groupStart.begin(), groupStart.end() - 1);
+        for (std::size_t i = 0; i < count; ++i)
+            order[next[std::size_t(lots.lots[i].group)]++] = std::uint32_t(i);
+    }
+    const auto before = [&lots](std::uint32_t a, std::uint32_t b) { return lots.before(a, b); };
+    nearest.reserve(qsizetype(groupCount));
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        const auto begin = order.begin() + std::ptrdiff_t(groupStart[g]);
+        const auto end = order.begin() + std::ptrdiff_t(groupStart[g + 1]);
+        if (begin == end)
+            continue;
+        std::sort(begin, end, before);
+        const TextRow &row = rows[qsizetype(g)];
+        double left = cellNumber(row, handOversColumn) - cellNumber(row, returnsColumn)
+                      + (hasNamed[g] ? unnamed[g] : cellNumber(row, writeOffsColumn));
+        const ExpiryLot *kept = nullptr;
+        for (auto at = begin; at != end; ++at) {
+            ExpiryLot &lot = lots.lots[*at];
+            if (left > 0) {
+                const double taken = std::min(left, lot.remaining);
+                if (taken > 0) {
+                    lot.remaining -= taken;
+                    left -= taken;
+                }
+            }
+            if (lot.remaining > 0 && (!kept || lots.expiresBefore(lot, *kept)))
+                kept = &lot;
+        }
+        if (!kept)
+            continue;
+        StockLot out;
+        if (kept->line)
+            out.lineId = kept->lineId;
+        out.productId = productIds[g];
+        out.date = lots.date(*kept);
+        out.expiry = lots.expiry(*kept);
+        out.quantity = kept->quantity;
+        out.remaining = kept->remaining;
+        nearest.insert(out.productId, std::move(out));
+    }
+    return nearest;
+}
+
 QList<StockLot> datedLotsInStock(const QList<StockLot> &lots)
 {
     QList<StockLot> dated;
@@ -436,8 +759,7 @@ std::optional<qint64> daysLeft(const StockLot &lot, const QDateTime &now)
 {
     // The stored form YYYY-MM-DD directly; any other through parseDateTime.
     if (lot.expiry.size() == 10) {
-        const QByteArray latin = lot.expiry.toLatin1();
-        const int key = dateKey(latin);
+        const int key = dateKey(QStringView(lot.expiry));
         if (key >= 0) {
             const QDate date(key / 10000, key / 100 % 100, key % 100);
             if (!date.isValid())

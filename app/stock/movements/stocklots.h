@@ -57,6 +57,27 @@ extern const QStringView kLotWriteOffsSql;
 QHash<qint64, StockLot> nearestExpiryByProduct(AppDatabase &db);
 QHash<qint64, StockLot> nearestExpiryByProduct(const QList<StockLot> &lots);
 
+// The same nearest lot per product as nearestExpiryByProduct(db), for the
+// products of `rows` (rows of the products load statement), read with less:
+// only lots with an expiry (the others are charged after them and change
+// no nearest expiry); the initial-stock lots, hand-overs, returns and store
+// write-offs come from the rows, the purchase lines from two light
+// statements, the lot-named write-offs from kLotWriteOffsSql, and the store
+// write-offs not naming a lot from kUnnamedWriteOffsSql for the products
+// that also have lot-named ones. The records carry lineId, productId, date,
+// expiry, quantity and remaining (no code, name, unit or voucher number).
+// Database worker.
+QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &rows);
+
+// The statements of nearestExpiryFromRows besides kLotWriteOffsSql (also
+// measured by the benchmarks): the purchase vouchers' dates, the purchase
+// lines with an expiry (id, product, quantity, expiry, voucher), and the
+// store write-offs not naming a lot of the products having some that name
+// one.
+extern const QStringView kExpiryVoucherDatesSql;
+extern const QStringView kExpiryLinesSql;
+extern const QStringView kUnnamedWriteOffsSql;
+
 // The lots with an expiry and something remaining, soonest expiry first.
 QList<StockLot> datedLotsInStock(AppDatabase &db);
 QList<StockLot> datedLotsInStock(const QList<StockLot> &lots);

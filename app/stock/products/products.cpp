@@ -261,7 +261,7 @@ TextRows productsWithExpiryState(const TextRows &rows, const QHash<qint64, Stock
 TextRows loadProducts(AppDatabase &db)
 {
     const TextRows rows = db.queryAll(kProductsLoadSql);
-    const QHash<qint64, StockLot> nearest = nearestExpiryByProduct(listStockLots(db));
+    const QHash<qint64, StockLot> nearest = nearestExpiryFromRows(db, rows);
     return productsWithExpiryState(rows, nearest, alertDelayDays(db), appNow());
 }
 

@@ -77,8 +77,8 @@ ActionResult removeProduct(AppDatabase &db, qint64 id);
 
 // The rows of the products list: the products load statement, products
 // newest first, each completed with its expiry state `peremption` ("perime",
-// "bientot", "valide" or "") from nearestExpiryByProduct, the alert delay
-// and appNow.
+// "bientot", "valide" or "") from nearestExpiryFromRows (the same nearest
+// lots as nearestExpiryByProduct), the alert delay and appNow.
 TextRows loadProducts(AppDatabase &db);
 
 // The products load statement (also measured by the benchmarks).
