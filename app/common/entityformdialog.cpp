@@ -28,9 +28,9 @@ namespace {
 
 constexpr int kContentWidth = 440;
 
-QString labelText(const FormFieldSpec &spec)
+QString labelText(const FormFieldSpec &definition)
 {
-    return inv::tr(spec.labelKey) + (spec.required ? QStringLiteral(" *") : QString());
+    return inv::tr(definition.labelKey) + (definition.required ? QStringLiteral(" *") : QString());
 }
 
 } // namespace
@@ -65,18 +65,18 @@ EntityFormDialog::EntityFormDialog(const QString &title, const FormFields &field
     form->addWidget(m_error);
 
     m_fields.reserve(fields.size());
-    for (const FormFieldSpec &spec : fields) {
-        m_fields.append(Field{spec, nullptr, QString()});
+    for (const FormFieldSpec &definition : fields) {
+        m_fields.append(Field{definition, nullptr, QString()});
         Field &field = m_fields.last();
-        auto *label = new QLabel(labelText(spec), content);
+        auto *label = new QLabel(labelText(definition), content);
         form->addSpacing(6);
         form->addWidget(label);
         field.control = buildControl(field, initial);
         field.control->setParent(content);
         label->setBuddy(field.control);
         form->addWidget(field.control);
-        if (!spec.helperKey.isEmpty()) {
-            auto *helper = new QLabel(inv::tr(spec.helperKey), content);
+        if (!definition.helperKey.isEmpty()) {
+            auto *helper = new QLabel(inv::tr(definition.helperKey), content);
             helper->setProperty("role", QStringLiteral("muet"));
             helper->setWordWrap(true);
             form->addWidget(helper);
@@ -110,7 +110,7 @@ EntityFormDialog::EntityFormDialog(const QString &title, const FormFields &field
     layout->addLayout(buttons);
 
     // The first field has the focus when it is a text field.
-    if (!m_fields.isEmpty() && !m_fields.first().spec.options && !m_fields.first().spec.isDate)
+    if (!m_fields.isEmpty() && !m_fields.first().definition.options && !m_fields.first().definition.isDate)
         m_fields.first().control->setFocus();
 }
 
@@ -122,20 +122,20 @@ void EntityFormDialog::setContentWidth(int width)
 
 QWidget *EntityFormDialog::buildControl(Field &field, const FormValues &initial)
 {
-    const FormFieldSpec &spec = field.spec;
-    const QString value = initial.value(spec.key);
-    const QString name = QStringLiteral("champ_") + spec.key;
+    const FormFieldSpec &definition = field.definition;
+    const QString value = initial.value(definition.key);
+    const QString name = QStringLiteral("champ_") + definition.key;
 
-    if (spec.options) {
+    if (definition.options) {
         auto *combo = new QComboBox;
         combo->setObjectName(name);
-        for (const FieldOption &option : *spec.options)
+        for (const FieldOption &option : *definition.options)
             combo->addItem(option.label, option.value);
         // The initial value is kept only when it is one of the options.
         combo->setCurrentIndex(combo->findData(value));
         return combo;
     }
-    if (spec.isDate) {
+    if (definition.isDate) {
         auto *edit = new QLineEdit;
         edit->setObjectName(name);
         edit->setReadOnly(true);
@@ -149,10 +149,10 @@ QWidget *EntityFormDialog::buildControl(Field &field, const FormValues &initial)
         row->setContentsMargins(4, 0, 4, 0);
         row->addStretch(1);
         row->addWidget(button);
-        const QString key = spec.key;
+        const QString key = definition.key;
         connect(button, &QToolButton::clicked, this, [this, key] {
             for (Field &f : m_fields) {
-                if (f.spec.key != key)
+                if (f.definition.key != key)
                     continue;
                 if (f.date.isEmpty()) {
                     pickDate(f);
@@ -167,17 +167,17 @@ QWidget *EntityFormDialog::buildControl(Field &field, const FormValues &initial)
         showDate(field);
         return edit;
     }
-    if (spec.maxLines > 1) {
+    if (definition.maxLines > 1) {
         auto *edit = new QPlainTextEdit;
         edit->setObjectName(name);
         edit->setPlainText(value);
         edit->setTabChangesFocus(true);
-        edit->setFixedHeight(edit->fontMetrics().lineSpacing() * spec.maxLines + 24);
+        edit->setFixedHeight(edit->fontMetrics().lineSpacing() * definition.maxLines + 24);
         return edit;
     }
     auto *edit = new QLineEdit(value);
     edit->setObjectName(name);
-    switch (spec.inputKind) {
+    switch (definition.inputKind) {
     case InputKind::Decimal:
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         break;
@@ -232,10 +232,10 @@ void EntityFormDialog::pickDate(Field &field)
     layout->setContentsMargins(20, 16, 20, 12);
     layout->addWidget(calendar);
     layout->addLayout(buttons);
-    const QString key = field.spec.key;
+    const QString key = field.definition.key;
     connect(picker, &QDialog::accepted, this, [this, key, calendar] {
         for (Field &f : m_fields) {
-            if (f.spec.key == key) {
+            if (f.definition.key == key) {
                 f.date = formatStoredDate(calendar->selectedDate());
                 showDate(f);
             }
@@ -248,11 +248,11 @@ FormValues EntityFormDialog::values() const
 {
     FormValues out;
     for (const Field &field : m_fields) {
-        const QString &key = field.spec.key;
-        if (field.spec.options) {
+        const QString &key = field.definition.key;
+        if (field.definition.options) {
             auto *combo = static_cast<QComboBox *>(field.control);
             out.insert(key, combo->currentIndex() >= 0 ? combo->currentData().toString() : QString());
-        } else if (field.spec.isDate) {
+        } else if (field.definition.isDate) {
             out.insert(key, field.date);
         } else if (auto *plain = qobject_cast<QPlainTextEdit *>(field.control)) {
             out.insert(key, plain->toPlainText().trimmed());
@@ -296,7 +296,7 @@ bool EntityFormDialog::eventFilter(QObject *watched, QEvent *event)
     // A tap on a date field opens the date picker.
     if (event->type() == QEvent::MouseButtonRelease) {
         for (Field &f : m_fields) {
-            if (f.spec.isDate && f.control == watched) {
+            if (f.definition.isDate && f.control == watched) {
                 pickDate(f);
                 return true;
             }

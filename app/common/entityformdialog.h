@@ -49,7 +49,7 @@ protected:
 private:
     struct Field
     {
-        FormFieldSpec spec;
+        FormFieldSpec definition;
         QWidget *control = nullptr;
         QString date; // for date fields, the stored form
     };

@@ -38,11 +38,11 @@ ListColumn keyColumn(const QString &headerKey, const QString &prefix, const QStr
 
 FormFieldSpec field(const QString &key, const QString &labelKey, bool required = false)
 {
-    FormFieldSpec spec;
-    spec.key = key;
-    spec.labelKey = labelKey;
-    spec.required = required;
-    return spec;
+    FormFieldSpec definition;
+    definition.key = key;
+    definition.labelKey = labelKey;
+    definition.required = required;
+    return definition;
 }
 
 FormFields productFormFields(AppDatabase &db)
