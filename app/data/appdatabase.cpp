@@ -81,6 +81,8 @@ QVariant columnValue(sqlite3_stmt *stmt, int i)
     }
 }
 
+} // namespace
+
 std::optional<QString> columnText(sqlite3_stmt *stmt, int i)
 {
     switch (sqlite3_column_type(stmt, i)) {
@@ -95,6 +97,8 @@ std::optional<QString> columnText(sqlite3_stmt *stmt, int i)
                                  sqlite3_column_bytes(stmt, i));
     }
 }
+
+namespace {
 
 QStringList columnNames(sqlite3_stmt *stmt)
 {
@@ -251,6 +255,15 @@ void AppDatabase::run(QStringView sql, const SqlParams &params, StatementKind &k
             break;
         m_connection.raise();
     }
+}
+
+void AppDatabase::forEachStatementRow(QStringView sql, const SqlParams &params,
+                                      const std::function<void(sqlite3_stmt *)> &onRow)
+{
+    if (classifyStatement(sql) != StatementKind::Query)
+        throw DatabaseError(QStringLiteral("Lecture en continu réservée aux requêtes"));
+    StatementKind kind = StatementKind::Other;
+    run(sql, params, kind, onRow);
 }
 
 QueryResult AppDatabase::execute(QStringView sql, const SqlParams &params)

@@ -13,9 +13,12 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+struct sqlite3_stmt;
 
 namespace inv {
 
@@ -34,6 +37,10 @@ struct BoundStatement
 BoundStatement bindNamedParameters(QStringView sql, const SqlParams &params);
 
 enum class StatementKind { Query, Insert, Update, Other };
+
+// The text form of a column of the current row: NULL gives none, a real its
+// shortest text that reads back ("3.0"), an integer its digits.
+std::optional<QString> columnText(sqlite3_stmt *stmt, int column);
 
 // Classification by the statement's first word.
 StatementKind classifyStatement(QStringView sql);
@@ -69,6 +76,12 @@ public:
     // anything it raises rolls everything back and passes on.
     template<class F>
     auto inTransaction(F &&action) -> std::invoke_result_t<F, AppDatabase &>;
+
+    // Runs a query and hands its statement, positioned on each row in turn,
+    // to `onRow` (readers that walk many rows without converting them).
+    // Throws DatabaseError for a statement that is not a query.
+    void forEachStatementRow(QStringView sql, const SqlParams &params,
+                             const std::function<void(sqlite3_stmt *)> &onRow);
 
     bool inTransaction() const { return m_inTransaction; }
     const Session &session() const { return m_session; }
