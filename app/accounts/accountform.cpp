@@ -49,7 +49,7 @@ QLabel *makeFieldLabel(QWidget *buddy)
     auto *label = new QLabel;
     label->setObjectName(buddy->objectName() + QStringLiteral("_label"));
     label->setBuddy(buddy);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; }").arg(rgb(theme::kText)));
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(rgb(theme::kText)));
     return label;
 }
 

@@ -46,7 +46,7 @@ QWidget *tableLine(QWidget *parent, const QString &background, bool bold = false
     line->setObjectName(QStringLiteral("ligne_droits"));
     line->setStyleSheet(QStringLiteral("QWidget#ligne_droits { background: %1; border-bottom: 1px solid #EEF0F2; }"
                                        "QLabel { background: transparent;%2 }")
-                            .arg(background, bold ? QStringLiteral(" font-weight: 600;") : QString()));
+                            .arg(background, bold ? QStringLiteral(" font-weight: bold;") : QString()));
     line->setMinimumHeight(46);
     auto *layout = new QHBoxLayout(line);
     layout->setContentsMargins(16, 4, 16, 4);
@@ -76,7 +76,7 @@ QPushButton *actionButton(const QString &objectName, const QString &icon, const 
     button->setCursor(Qt::PointingHandCursor);
     if (variant == u"outline") {
         button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
-                                             " font-weight: 600; padding: 7px 15px; }"
+                                             " font-weight: bold; padding: 7px 15px; }"
                                              "QPushButton:hover { background: rgba(102, 126, 234, 0.08); }")
                                   .arg(theme::kAccent.name()));
     } else {

@@ -40,7 +40,7 @@ PeriodSelector::PeriodSelector(Period current, ChangeFunction onChanged, QWidget
         " padding: 5px 14px; }"
         "QPushButton:hover { background: #F1F3F5; }"
         "QPushButton:checked { background: rgba(102, 126, 234, 0.14); color: %1; border-color: %1;"
-        " font-weight: 600; }")
+        " font-weight: bold; }")
                             .arg(theme::kAccent.name());
     for (const QString &key : keys()) {
         auto *chip = new QPushButton(this);

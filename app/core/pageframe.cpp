@@ -92,7 +92,7 @@ QPushButton *headerTextButton(const QString &objectName, QWidget *parent)
     b->setObjectName(objectName);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
-                                    " padding: 6px 10px; font-weight: 600; }"
+                                    " padding: 6px 10px; font-weight: bold; }"
                                     "QPushButton:hover { background: rgba(255,255,255,0.15); border-radius: 6px; }"));
     return b;
 }
@@ -148,7 +148,7 @@ PageFrame::PageFrame(const QString &titleKey, const QString &pageKey, QWidget *b
     p.startSpace->setFixedWidth(28);
     p.appTitle = new ElidedLabel(p.header);
     p.appTitle->setObjectName(QStringLiteral("app_titre"));
-    p.appTitle->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 600;"));
+    p.appTitle->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: bold;"));
     p.appTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     p.userBox = new QWidget(p.header);
     auto *ul = new QHBoxLayout(p.userBox);

@@ -31,7 +31,7 @@ QPushButton *menuButton(const QString &objectName, const QString &icon, const QS
                                          " border-radius: 8px; color: %1; background: %2; font-weight: %3; }"
                                          "QPushButton:hover { background: rgba(102, 126, 234, 0.08); }")
                               .arg(textColor, background,
-                                   current ? QStringLiteral("600") : QStringLiteral("normal")));
+                                   current ? QStringLiteral("bold") : QStringLiteral("normal")));
     return button;
 }
 

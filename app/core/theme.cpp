@@ -51,8 +51,8 @@ QString styleSheet(const QString &language)
     Q_UNUSED(language);
     QString css = QStringLiteral(R"(
 QWidget#page_fond, QScrollArea#page_fond > QWidget > QWidget { background: @bg; }
-QLabel[role="titre_page"] { font-size: 24px; font-weight: 600; color: @text; }
-QLabel[role="titre_section"] { font-size: 18px; font-weight: 600; color: @text; }
+QLabel[role="titre_page"] { font-size: 24px; font-weight: bold; color: @text; }
+QLabel[role="titre_section"] { font-size: 18px; font-weight: bold; color: @text; }
 QLabel[role="muet"] { color: @muted; }
 QLabel[role="erreur"] { color: @error; }
 QFrame[role="carte"] { background: white; border: 1px solid #E3E6EA; border-radius: 12px; }
@@ -65,10 +65,10 @@ QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center r
 QComboBox::down-arrow { image: url(@chevron); width: 20px; height: 20px; }
 QComboBox QAbstractItemView { border: 1px solid #CED4DA; background: white; selection-background-color: @accent; }
 QPushButton { border-radius: 8px; padding: 8px 16px; }
-QPushButton[variant="filled"] { background: @accent; color: white; border: none; font-weight: 600; }
+QPushButton[variant="filled"] { background: @accent; color: white; border: none; font-weight: bold; }
 QPushButton[variant="filled"]:hover { background: #5A6FD6; }
-QPushButton[variant="success"] { background: @success; color: white; border: none; font-weight: 600; }
-QPushButton[variant="danger"] { background: @error; color: white; border: none; font-weight: 600; }
+QPushButton[variant="success"] { background: @success; color: white; border: none; font-weight: bold; }
+QPushButton[variant="danger"] { background: @error; color: white; border: none; font-weight: bold; }
 QPushButton[variant="filled"]:disabled, QPushButton[variant="success"]:disabled,
 QPushButton[variant="danger"]:disabled { background: #B8C0F2; }
 QPushButton[variant="text"] { background: transparent; border: none; color: @accent; padding: 6px 10px; }

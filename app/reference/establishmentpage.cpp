@@ -85,7 +85,7 @@ EstablishmentPage::EstablishmentPage(QWidget *parent) : QWidget(parent), m_canMo
         m_edit->setObjectName(QStringLiteral("etab_modifier"));
         m_edit->setCursor(Qt::PointingHandCursor);
         m_edit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                             " font-weight: 600; }"
+                                             " font-weight: bold; }"
                                              "QPushButton:hover { background: %2; }")
                                   .arg(theme::kEdit.name(), theme::kEdit.darker(115).name()));
         connect(m_edit, &QPushButton::clicked, this, &EstablishmentPage::openEditDialog);
