@@ -1,6 +1,7 @@
 #include "accounts/userspage.h"
 
 #include "common/busyindicator.h"
+#include "common/dialogbuttons.h"
 #include "common/entityformdialog.h"
 #include "common/entitylist.h"
 #include "common/formatting.h"
@@ -123,22 +124,14 @@ UserDialog::UserDialog(std::optional<UserAccount> entry, QWidget *parent)
     form->addSpacing(10);
     form->addWidget(m_mustChange);
 
-    m_cancel = new QPushButton(inv::tr(u"annuler"), this);
-    m_cancel->setObjectName(QStringLiteral("user_annuler"));
-    m_cancel->setProperty("variant", QStringLiteral("text"));
-    m_cancel->setAutoDefault(false);
-    m_save = new QPushButton(inv::tr(u"enregistrer").toUpper(), this);
-    m_save->setObjectName(QStringLiteral("user_enregistrer"));
-    m_save->setProperty("variant", QStringLiteral("filled"));
-    m_save->setAutoDefault(false);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtons buttonRow = dialogButtons(this, QStringLiteral("user_annuler"),
+                                                  QStringLiteral("user_enregistrer"), inv::tr(u"enregistrer"));
+    m_cancel = buttonRow.cancel;
+    m_save = buttonRow.confirm;
     connect(m_save, &QPushButton::clicked, this, &UserDialog::save);
     connect(m_username, &QLineEdit::returnPressed, this, &UserDialog::save);
     connect(m_password, &QLineEdit::returnPressed, this, &UserDialog::save);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
+    QHBoxLayout *buttons = buttonRow.row;
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);

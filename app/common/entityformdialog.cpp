@@ -1,6 +1,7 @@
 #include "common/entityformdialog.h"
 
 #include "common/busyindicator.h"
+#include "common/dialogbuttons.h"
 #include "common/formatting.h"
 #include "core/icons.h"
 #include "core/theme.h"
@@ -87,20 +88,12 @@ EntityFormDialog::EntityFormDialog(const QString &title, const FormFields &field
     scroll->setMinimumWidth(kContentWidth + 24);
     scroll->setMinimumHeight(qMin(520, content->sizeHint().height() + 8));
 
-    m_cancel = new QPushButton(inv::tr(u"annuler"), this);
-    m_cancel->setObjectName(QStringLiteral("gestion_annuler"));
-    m_cancel->setProperty("variant", QStringLiteral("text"));
-    m_save = new QPushButton(inv::tr(u"enregistrer").toUpper(), this);
-    m_save->setObjectName(QStringLiteral("gestion_enregistrer"));
-    m_save->setProperty("variant", QStringLiteral("filled"));
-    m_save->setAutoDefault(false);
-    m_cancel->setAutoDefault(false);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtons buttonRow = dialogButtons(this, QStringLiteral("gestion_annuler"),
+                                                  QStringLiteral("gestion_enregistrer"), inv::tr(u"enregistrer"));
+    m_cancel = buttonRow.cancel;
+    m_save = buttonRow.confirm;
     connect(m_save, &QPushButton::clicked, this, &EntityFormDialog::save);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
+    QHBoxLayout *buttons = buttonRow.row;
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
@@ -213,25 +206,14 @@ void EntityFormDialog::pickDate(Field &field)
     prepareCalendar(calendar, this);
     const auto current = parseDateTime(field.date);
     calendar->setSelectedDate(current ? current->date() : appNow().date());
-    auto *cancel = new QPushButton(inv::tr(u"annuler"), picker);
-    cancel->setObjectName(QStringLiteral("date_annuler"));
-    cancel->setProperty("variant", QStringLiteral("text"));
-    cancel->setAutoDefault(false);
-    auto *ok = new QPushButton(inv::tr(u"valider").toUpper(), picker);
-    ok->setObjectName(QStringLiteral("date_valider"));
-    ok->setProperty("variant", QStringLiteral("filled"));
-    ok->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, picker, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, picker, &QDialog::accept);
+    const DialogButtons buttons = dialogButtons(picker, QStringLiteral("date_annuler"),
+                                                QStringLiteral("date_valider"), inv::tr(u"valider"));
+    connect(buttons.confirm, &QPushButton::clicked, picker, &QDialog::accept);
     connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
     auto *layout = new QVBoxLayout(picker);
     layout->setContentsMargins(20, 16, 20, 12);
     layout->addWidget(calendar);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     const QString key = field.definition.key;
     connect(picker, &QDialog::accepted, this, [this, key, calendar] {
         for (Field &f : m_fields) {
@@ -362,22 +344,12 @@ void confirmAction(QWidget *parent, const QString &sentenceHtml, const QString &
     texts->addWidget(sentence);
     top->addLayout(texts, 1);
     layout->addLayout(top);
-    auto *cancel = new QPushButton(inv::tr(u"annuler"), dialog);
-    cancel->setObjectName(QStringLiteral("annuler_suppression"));
-    cancel->setProperty("variant", QStringLiteral("text"));
-    cancel->setAutoDefault(false);
-    auto *confirm = new QPushButton(materialIcon(QStringLiteral("delete"), Qt::white), confirmLabel.toUpper(), dialog);
-    confirm->setObjectName(QStringLiteral("confirmer_suppression"));
-    confirm->setProperty("variant", QStringLiteral("danger"));
-    confirm->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
+    const DialogButtons buttons =
+        dialogButtons(dialog, QStringLiteral("annuler_suppression"), QStringLiteral("confirmer_suppression"),
+                      confirmLabel, QStringLiteral("danger"), materialIcon(QStringLiteral("delete"), Qt::white));
+    layout->addLayout(buttons.row);
     dialog->setMinimumWidth(440);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(buttons.confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [done = std::move(done)](int result) { done(result == QDialog::Accepted); });
     dialog->open();

@@ -1,5 +1,6 @@
 #include "common/periodselector.h"
 
+#include "common/dialogbuttons.h"
 #include "common/entityformdialog.h"
 #include "common/flowlayout.h"
 #include "core/appstate.h"
@@ -139,20 +140,11 @@ DateRangeDialog::DateRangeDialog(QDate first, QDate last, QWidget *parent)
     prepareCalendar(m_calendar, this);
     if (first.isValid())
         m_calendar->setSelectedDate(first);
-    auto *cancel = new QPushButton(inv::tr(u"annuler"), this);
-    cancel->setObjectName(QStringLiteral("periode_annuler"));
-    cancel->setProperty("variant", QStringLiteral("text"));
-    cancel->setAutoDefault(false);
-    m_ok = new QPushButton(inv::tr(u"valider").toUpper(), this);
-    m_ok->setObjectName(QStringLiteral("periode_valider"));
-    m_ok->setProperty("variant", QStringLiteral("filled"));
-    m_ok->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtons buttonRow = dialogButtons(this, QStringLiteral("periode_annuler"),
+                                                  QStringLiteral("periode_valider"), inv::tr(u"valider"));
+    m_ok = buttonRow.confirm;
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_ok);
+    QHBoxLayout *buttons = buttonRow.row;
     connect(m_calendar, &QCalendarWidget::clicked, this, &DateRangeDialog::pick);
     connect(m_calendar, &QCalendarWidget::currentPageChanged, this, &DateRangeDialog::refresh);
     auto *layout = new QVBoxLayout(this);
