@@ -186,7 +186,7 @@ double toNumber(const std::optional<QString> &text)
     if (!text)
         return 0.0;
     bool ok = false;
-    const double v = text->trimmed().toDouble(&ok);
+    const double v = QStringView(*text).trimmed().toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;
 }
 

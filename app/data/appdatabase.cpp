@@ -89,7 +89,7 @@ std::optional<QString> columnText(sqlite3_stmt *stmt, int i)
     case SQLITE_NULL:
         return std::nullopt;
     case SQLITE_INTEGER:
-        return QString::number(sqlite3_column_int64(stmt, i));
+        return integerToText(sqlite3_column_int64(stmt, i));
     case SQLITE_FLOAT:
         return realToText(sqlite3_column_double(stmt, i));
     default: // text, and blobs read as text
@@ -300,7 +300,7 @@ QueryResult AppDatabase::execute(QStringView sql, const SqlParams &params)
     return result;
 }
 
-TextRows AppDatabase::queryAll(QStringView sql, const SqlParams &params)
+TextRows AppDatabase::queryAll(QStringView sql, const SqlParams &params, int spareColumns)
 {
     TextRows rows;
     std::shared_ptr<const QStringList> columns;
@@ -310,7 +310,7 @@ TextRows AppDatabase::queryAll(QStringView sql, const SqlParams &params)
             columns = std::make_shared<const QStringList>(columnNames(stmt));
         const int count = int(columns->size());
         QList<std::optional<QString>> values;
-        values.reserve(count);
+        values.reserve(count + spareColumns);
         for (int i = 0; i < count; ++i)
             values.append(columnText(stmt, i));
         rows.append(TextRow(columns, std::move(values)));

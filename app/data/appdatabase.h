@@ -61,7 +61,9 @@ public:
     }
 
     QueryResult execute(QStringView sql, const SqlParams &params = {});
-    TextRows queryAll(QStringView sql, const SqlParams &params = {});
+    // Every row as text; `spareColumns` leaves room in each row for values
+    // the caller appends afterwards.
+    TextRows queryAll(QStringView sql, const SqlParams &params = {}, int spareColumns = 0);
     std::optional<TextRow> queryOne(QStringView sql, const SqlParams &params = {});
     std::optional<QString> queryScalar(QStringView sql, const SqlParams &params = {});
 

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <iterator>
 
 namespace inv {
 
@@ -45,8 +46,57 @@ void TextRow::set(const QString &column, std::optional<QString> value)
     m_values.append(std::move(value));
 }
 
+void TextRow::append(std::shared_ptr<const QStringList> columns, std::optional<QString> value)
+{
+    Q_ASSERT(columns && columns->size() == m_values.size() + 1);
+    m_columns = std::move(columns);
+    m_values.append(std::move(value));
+}
+
+namespace {
+
+// The digits of an integer, written backwards from `end`; returns where
+// they start.
+char16_t *writeInteger(qint64 value, char16_t *end)
+{
+    // Through the unsigned magnitude, so the smallest qint64 has one too.
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        *--end = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--end = u'-';
+    return end;
+}
+
+} // namespace
+
+QString integerToText(qint64 value)
+{
+    char16_t buffer[24];
+    char16_t *const end = buffer + std::size(buffer);
+    const char16_t *begin = writeInteger(value, end);
+    return QString(reinterpret_cast<const QChar *>(begin), end - begin);
+}
+
 QString realToText(double value)
 {
+    // Whole numbers with at most two trailing zeros below 10^15 (most
+    // quantities and prices): their shortest form is their digits, written
+    // here directly. Longer runs of zeros take the exponent form ("1e+05"),
+    // so they go the general way with everything else.
+    if (value > -1e15 && value < 1e15 && value == std::trunc(value)) {
+        const auto whole = qint64(value);
+        if (whole == 0 || whole % 1000 != 0) {
+            char16_t buffer[32];
+            char16_t *const end = buffer + std::size(buffer) - 2;
+            end[0] = u'.';
+            end[1] = u'0';
+            const char16_t *begin = writeInteger(whole, end);
+            return QString(reinterpret_cast<const QChar *>(begin), end + 2 - begin);
+        }
+    }
     if (std::isnan(value))
         return QStringLiteral("NaN");
     if (std::isinf(value))

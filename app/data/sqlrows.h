@@ -42,6 +42,9 @@ public:
 
     // Sets or adds a column (used by features that complete rows).
     void set(const QString &column, std::optional<QString> value);
+    // Adds a value at the end; `columns` are this row's columns and the new
+    // one's name (shared by every row completed the same way).
+    void append(std::shared_ptr<const QStringList> columns, std::optional<QString> value);
 
 private:
     qsizetype indexOf(QStringView column) const;
@@ -64,5 +67,7 @@ struct QueryResult
 // Text form of a real: the shortest text that reads back to the same value,
 // always with a fractional part or an exponent ("3.0", "2.5", "1e+21").
 QString realToText(double value);
+// Text form of an integer ("-42").
+QString integerToText(qint64 value);
 
 } // namespace inv

@@ -3,7 +3,12 @@
 
 #include "testsupport.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
 
 using namespace inv;
 using invtest::TempDatabase;
@@ -65,6 +70,39 @@ TEST_F(AppDatabaseTest, TextRowsConvertEveryStorageClass)
     EXPECT_FALSE(db.queryScalar(u"SELECT NULL").has_value());
     EXPECT_EQ(db.queryScalar(u"SELECT 4.0"), std::optional<QString>(QStringLiteral("4.0")));
     EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM produits"), std::optional<QString>(QStringLiteral("0")));
+}
+
+// The general shortest form, with ".0" when it has neither point nor exponent.
+QString generalRealText(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.') && !text.contains(u'e'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+TEST(NumberTexts, WholeRealsReadLikeTheGeneralShortestForm)
+{
+    // Whole numbers take a quicker way; it must write exactly what the
+    // general one does, around the runs of zeros that switch to exponents
+    // and at the ends of its range.
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 100.0, 1000.0, 1200.0, 100000.0, -900000.0,
+                                  999999999999999.0, -999999999999999.0, 1e15, -1e15, 1e15 + 2, 123456789012345.0,
+                                  4503599627370496.0, 0.5, -2.25, 1e-7, 1e300};
+    for (int i = -120000; i <= 120000; ++i)
+        values.push_back(double(i));
+    for (double p = 1; p < 1e16; p *= 10) {
+        for (double k : {1.0, 7.0, 10.0, 11.0, 101.0, 120.0, 1001.0})
+            values.push_back(p * k);
+    }
+    for (double v : values)
+        ASSERT_EQ(realToText(v), generalRealText(v)) << v;
+    EXPECT_EQ(realToText(1200.0), QStringLiteral("1200.0"));
+    EXPECT_EQ(realToText(100000.0), QStringLiteral("1e+05"));
+
+    for (qint64 v : {qint64(0), qint64(-7), qint64(1234567890123), std::numeric_limits<qint64>::min(),
+                     std::numeric_limits<qint64>::max()})
+        EXPECT_EQ(integerToText(v), QString::number(v));
 }
 
 TEST_F(AppDatabaseTest, DuplicatesIgnoreCaseAndTheRowItself)
