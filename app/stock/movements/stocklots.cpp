@@ -413,13 +413,9 @@ const QStringView kExpiryVoucherDatesSql = u"SELECT id, `date` FROM achats";
 const QStringView kExpiryLinesSql =
     u"SELECT id, id_produit, quantite, date_peremption, id_achat FROM achats_details WHERE date_peremption IS NOT NULL";
 
-// The store write-offs not naming a lot, for the products that also have
-// write-offs naming one (the same sum as in the net exits).
-const QStringView kUnnamedWriteOffsSql =
-    u"SELECT p.id, COALESCE((SELECT SUM(fd.quantite) FROM reformes_details fd WHERE fd.id_produit = p.id\n"
-    u"                    AND fd.id_bureau IS NULL AND fd.id_achats_details IS NULL), 0) AS reformes\n"
-    u"  FROM produits p\n"
-    u" WHERE p.id IN (SELECT id_produit FROM reformes_details WHERE id_achats_details IS NOT NULL AND id_bureau IS NULL)";
+// Every write-off from the store: product, lot named (or NULL), quantity.
+const QStringView kStoreWriteOffsSql =
+    u"SELECT id_produit, id_achats_details, quantite FROM reformes_details WHERE id_bureau IS NULL";
 
 namespace {
 
@@ -437,16 +433,42 @@ struct ExpiryLot
     bool line = false;           // a purchase line, not the initial stock
 };
 
-QString dateText(int key)
+// Writes `count` digits of `value` (zero-padded) at `out`; returns the end.
+QChar *writeDigits(QChar *out, int value, int count)
 {
-    return QString::asprintf("%04d-%02d-%02d", key / 10000, key / 100 % 100, key % 100);
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        out[i] = QChar(u'0' + value % 10);
+    return out + count;
 }
 
+// The text of a dateKey: "YYYY-MM-DD".
+QString dateText(int key)
+{
+    QString text(10, Qt::Uninitialized);
+    QChar *out = writeDigits(text.data(), key / 10000, 4);
+    *out++ = u'-';
+    out = writeDigits(out, key / 100 % 100, 2);
+    *out++ = u'-';
+    writeDigits(out, key % 100, 2);
+    return text;
+}
+
+// The text of a timestampKey: "YYYY-MM-DD HH:MM:SS".
 QString timestampText(qint64 key)
 {
     const int time = int(key % 1000000);
-    return dateText(int(key / 1000000))
-           + QString::asprintf(" %02d:%02d:%02d", time / 10000, time / 100 % 100, time % 100);
+    QString text(19, Qt::Uninitialized);
+    QChar *out = text.data();
+    const QString day = dateText(int(key / 1000000));
+    std::copy(day.cbegin(), day.cend(), out);
+    out += 10;
+    const char16_t separators[] = {u' ', u':', u':'};
+    const int parts[] = {time / 10000, time / 100 % 100, time % 100};
+    for (int i = 0; i < 3; ++i) {
+        *out++ = QChar(separators[i]);
+        out = writeDigits(out, parts[i], 2);
+    }
+    return text;
 }
 
 // The lots of the products of a load, with the few texts that are not in
@@ -637,34 +659,37 @@ QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &r
         lots.lots.push_back(lot);
     });
 
-    // 3. Lot-named write-offs from the store, on their own lot only, within
-    //    0 and the lot's quantity.
-    forEachRow(db, kLotWriteOffsSql, {}, [&](const RowCursor &row) {
-        if (row.isNull(0))
-            return;
-        const int at = lotOfLine.find(row.integer(0));
-        if (at < 0)
-            return;
-        ExpiryLot &lot = lots.lots[std::size_t(at)];
-        lot.remaining = std::clamp(lot.remaining - row.number(1), 0.0, std::max(lot.quantity, 0.0));
-    });
-
-    // 4. Net exits: hand-overs − returns + store write-offs not naming a lot,
-    //    which are all the store write-offs of the row unless the product
-    //    has write-offs naming a lot.
+    // 3. The store write-offs in one pass: summed per lot for those naming
+    //    a lot, per product for the others.
+    std::vector<double> namedOnLot(lots.lots.size(), 0.0);
     std::vector<double> unnamed(groupCount, 0.0);
     std::vector<bool> hasNamed(groupCount, false);
-    forEachRow(db, kUnnamedWriteOffsSql, {}, [&](const RowCursor &row) {
+    forEachRow(db, kStoreWriteOffsSql, {}, [&](const RowCursor &row) {
         const int group = groups.find(row.integer(0));
-        if (group < 0)
+        if (row.isNull(1)) {
+            if (group >= 0)
+                unnamed[std::size_t(group)] += row.number(2);
             return;
-        hasNamed[std::size_t(group)] = true;
-        unnamed[std::size_t(group)] = row.number(1);
+        }
+        if (group >= 0)
+            hasNamed[std::size_t(group)] = true;
+        const int at = lotOfLine.find(row.integer(1));
+        if (at >= 0)
+            namedOnLot[std::size_t(at)] += row.number(2);
     });
+    //    Lot-named ones on their own lot only, within 0 and the lot's
+    //    quantity.
+    for (std::size_t at = 0; at < lots.lots.size(); ++at) {
+        ExpiryLot &lot = lots.lots[at];
+        if (lot.line && namedOnLot[at] != 0)
+            lot.remaining = std::clamp(lot.remaining - namedOnLot[at], 0.0, std::max(lot.quantity, 0.0));
+    }
 
-    // 5. Lot indices grouped by product, each product's
-    //    lots put in charging order, its exits charged, its nearest expiry
-    //    kept.
+    // 4. Lot indices grouped by product, each product's lots put in charging
+    //    order, its net exits charged, its nearest expiry kept. Net exits:
+    //    hand-overs − returns + store write-offs not naming a lot, which are
+    //    all the store write-offs of the row unless the product has
+    //    write-offs naming a lot (the sum above then).
     const std::size_t count = lots.lots.size();
     std::vector<std::uint32_t> groupStart(groupCount + 1, 0);
     for (const ExpiryLot &lot : lots.lots)
@@ -778,11 +803,13 @@ QString expiryState(const StockLot &lot, const QDateTime &now, int delay)
     const std::optional<qint64> days = daysLeft(lot, now);
     if (!days)
         return QString();
+    // Texts over the constants' own storage: no copy for each product.
+    const auto text = [](QStringView state) { return QString::fromRawData(state.data(), state.size()); };
     if (*days < 0)
-        return kExpiryExpired.toString();
+        return text(kExpiryExpired);
     if (*days > delay)
-        return kExpiryValid.toString();
-    return kExpirySoon.toString();
+        return text(kExpiryValid);
+    return text(kExpirySoon);
 }
 
 int countExpiryAlerts(AppDatabase &db)

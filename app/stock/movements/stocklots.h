@@ -62,21 +62,20 @@ QHash<qint64, StockLot> nearestExpiryByProduct(const QList<StockLot> &lots);
 // only lots with an expiry (the others are charged after them and change
 // no nearest expiry); the initial-stock lots, hand-overs, returns and store
 // write-offs come from the rows, the purchase lines from two light
-// statements, the lot-named write-offs from kLotWriteOffsSql, and the store
-// write-offs not naming a lot from kUnnamedWriteOffsSql for the products
-// that also have lot-named ones. The records carry lineId, productId, date,
+// statements, and every store write-off from one more, for the lot-named
+// ones and the sums of the others where a product has both. The records
+// carry lineId, productId, date,
 // expiry, quantity and remaining (no code, name, unit or voucher number).
 // Database worker.
 QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &rows);
 
-// The statements of nearestExpiryFromRows besides kLotWriteOffsSql (also
-// measured by the benchmarks): the purchase vouchers' dates, the purchase
-// lines with an expiry (id, product, quantity, expiry, voucher), and the
-// store write-offs not naming a lot of the products having some that name
-// one.
+// The statements of nearestExpiryFromRows (also measured by the
+// benchmarks): the purchase vouchers' dates, the purchase lines with an
+// expiry (id, product, quantity, expiry, voucher), and the write-offs from
+// the store (product, lot named or NULL, quantity).
 extern const QStringView kExpiryVoucherDatesSql;
 extern const QStringView kExpiryLinesSql;
-extern const QStringView kUnnamedWriteOffsSql;
+extern const QStringView kStoreWriteOffsSql;
 
 // The lots with an expiry and something remaining, soonest expiry first.
 QList<StockLot> datedLotsInStock(AppDatabase &db);

@@ -228,41 +228,38 @@ ActionResult removeProduct(AppDatabase &db, qint64 id)
     });
 }
 
-TextRows productsWithExpiryState(const TextRows &rows, const QHash<qint64, StockLot> &nearest,
-                                 int delay, const QDateTime &now)
+TextRows productsWithExpiryState(TextRows rows, const QHash<qint64, StockLot> &nearest, int delay,
+                                 const QDateTime &now)
 {
-    TextRows out;
-    out.reserve(rows.size());
-    std::shared_ptr<const QStringList> columns;
-    for (const TextRow &row : rows) {
-        if (!columns) {
-            QStringList names = row.columns();
-            if (!names.contains(QStringLiteral("peremption")))
-                names.append(QStringLiteral("peremption"));
-            columns = std::make_shared<const QStringList>(std::move(names));
-        }
+    if (rows.isEmpty())
+        return rows;
+    const QStringList names = rows.first().columns();
+    const qsizetype idColumn = names.indexOf(QStringLiteral("id"));
+    const qsizetype stateColumn = names.indexOf(QStringLiteral("peremption"));
+    std::shared_ptr<const QStringList> completed;
+    if (stateColumn < 0)
+        completed = std::make_shared<const QStringList>(names + QStringList{QStringLiteral("peremption")});
+    for (TextRow &row : rows) {
         QString state;
-        const auto lot = nearest.constFind(row.text(u"id").toLongLong());
-        if (lot != nearest.constEnd())
-            state = expiryState(*lot, now, delay);
-        if (row.columns().size() == columns->size() - 1) {
-            QList<std::optional<QString>> values = row.values();
-            values.append(std::move(state));
-            out.append(TextRow(columns, std::move(values)));
-        } else {
-            TextRow copy = row;
-            copy.set(QStringLiteral("peremption"), std::move(state));
-            out.append(std::move(copy));
+        if (idColumn >= 0 && !nearest.isEmpty()) {
+            const std::optional<QString> &id = row.values().at(idColumn);
+            const auto lot = id ? nearest.constFind(id->toLongLong()) : nearest.constEnd();
+            if (lot != nearest.constEnd())
+                state = expiryState(*lot, now, delay);
         }
+        if (stateColumn >= 0)
+            row.set(QStringLiteral("peremption"), std::move(state));
+        else
+            row.append(completed, std::move(state));
     }
-    return out;
+    return rows;
 }
 
 TextRows loadProducts(AppDatabase &db)
 {
-    const TextRows rows = db.queryAll(kProductsLoadSql);
+    TextRows rows = db.queryAll(kProductsLoadSql, {}, 1); // room for the state
     const QHash<qint64, StockLot> nearest = nearestExpiryFromRows(db, rows);
-    return productsWithExpiryState(rows, nearest, alertDelayDays(db), appNow());
+    return productsWithExpiryState(std::move(rows), nearest, alertDelayDays(db), appNow());
 }
 
 FormValues productAddDefaults(AppDatabase &db)

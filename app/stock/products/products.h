@@ -86,8 +86,8 @@ extern const QStringView kProductsLoadSql;
 
 // Adds the `peremption` column to rows of the load statement (pure):
 // nearest lots by product id, the alert delay and the application time.
-TextRows productsWithExpiryState(const TextRows &rows, const QHash<qint64, StockLot> &nearest,
-                                 int delay, const QDateTime &now);
+TextRows productsWithExpiryState(TextRows rows, const QHash<qint64, StockLot> &nearest, int delay,
+                                 const QDateTime &now);
 
 // The add form's initial values: the proposed code and the type "inventoree".
 FormValues productAddDefaults(AppDatabase &db);
