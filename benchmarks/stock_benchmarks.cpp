@@ -10,7 +10,8 @@
 //   - listStockLots, and the bare execution of its three statements,
 //   - recheckAvailability for a 50-line hand-over.
 // Prints the query plan of the load statement first and the ratio load /
-// floor last.
+// floor last: from the medians of the two benchmarks, and from floor and
+// load measured in turn (less sensitive to a machine whose speed drifts).
 //
 //   inventaire_benchmarks --data=DIR [benchmark options]
 // or INVENTAIRE_BENCH_DATA=DIR; DIR holds database.db.
@@ -30,6 +31,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -239,6 +242,42 @@ public:
     std::map<std::string, double> medians;
 };
 
+// The floor and the load measured in turn, pair after pair, so that a
+// machine slowing down or speeding up between two benchmarks (shared
+// virtual machines do) weighs on both sides of each ratio alike.
+void printPairedRatio()
+{
+    using Clock = std::chrono::steady_clock;
+    const QByteArray sql = inv::kProductsLoadSql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(g_connection->handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        return;
+    inv::AppDatabase db = database();
+    std::vector<double> floors, loads, ratios;
+    inv::TextRows previous;
+    for (int pair = 0; pair < 9; ++pair) {
+        const auto start = Clock::now();
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+        }
+        sqlite3_reset(stmt);
+        const auto middle = Clock::now();
+        previous = inv::loadProducts(db);
+        const auto end = Clock::now();
+        previous = {};
+        floors.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
+        loads.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
+        ratios.push_back(loads.back() / floors.back());
+    }
+    sqlite3_finalize(stmt);
+    const auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    std::printf("En alternance (9 paires) : chargement %.1f ms ; plancher %.1f ms ; "
+                "rapport médian chargement / plancher : %.2f\n",
+                median(loads), median(floors), median(ratios));
+}
+
 void printPlan(const char *title, const QString &sql)
 {
     std::printf("EXPLAIN QUERY PLAN — %s\n", title);
@@ -327,6 +366,7 @@ int main(int argc, char **argv)
         std::printf("\nChargement des produits (médiane) : %.1f ms ; plancher SQLite : %.1f ms ; "
                     "rapport chargement / plancher : %.2f\n",
                     load->second, floor->second, load->second / floor->second);
+        printPairedRatio();
     }
     g_connection.reset();
     return 0;
