@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,22 +49,64 @@ inv::AppDatabase database()
     return inv::AppDatabase(*g_connection, inv::Session{});
 }
 
+// Statements prepared straight on the connection and stepped to their end
+// without reading a column: the floor of what runs them through the
+// application. Parameters stay unbound, that is NULL.
+class BareStatements
+{
+public:
+    explicit BareStatements(std::initializer_list<QStringView> sqls)
+    {
+        for (QStringView sql : sqls) {
+            const QByteArray text = sql.toUtf8();
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(g_connection->handle(), text.constData(), int(text.size()), &stmt, nullptr)
+                != SQLITE_OK) {
+                m_error = sqlite3_errmsg(g_connection->handle());
+                return;
+            }
+            m_statements.push_back(stmt);
+        }
+    }
+    ~BareStatements()
+    {
+        for (sqlite3_stmt *stmt : m_statements)
+            sqlite3_finalize(stmt);
+    }
+    BareStatements(const BareStatements &) = delete;
+    BareStatements &operator=(const BareStatements &) = delete;
+
+    // Empty when every statement was prepared.
+    const std::string &error() const { return m_error; }
+
+    // Steps every statement to its end; returns how many rows they gave.
+    std::int64_t run()
+    {
+        std::int64_t rows = 0;
+        for (sqlite3_stmt *stmt : m_statements) {
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                ++rows;
+            sqlite3_reset(stmt);
+        }
+        return rows;
+    }
+
+private:
+    std::vector<sqlite3_stmt *> m_statements;
+    std::string m_error;
+};
+
 // The floor: the load statement stepped to its end, no column read.
 void BM_ProductsLoadStatementFloor(benchmark::State &state)
 {
-    const QByteArray sql = inv::kProductsLoadSql.toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(g_connection->handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(g_connection->handle()));
+    BareStatements floor({inv::kProductsLoadSql});
+    if (!floor.error().empty()) {
+        state.SkipWithError(floor.error().c_str());
         return;
     }
     std::int64_t rows = 0;
-    for (auto _ : state) {
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            ++rows;
-        sqlite3_reset(stmt);
-    }
-    sqlite3_finalize(stmt);
+    for (auto _ : state)
+        rows += floor.run();
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
 }
 
@@ -104,25 +147,13 @@ void BM_ProductsLoadStatementRows(benchmark::State &state)
 // read (the floor of the lot list).
 void BM_ListStockLotsStatementsFloor(benchmark::State &state)
 {
-    std::vector<sqlite3_stmt *> statements;
-    for (QStringView sql : {inv::kLotsSql, inv::kExitsSql, inv::kLotWriteOffsSql}) {
-        const QByteArray text = sql.toUtf8();
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(g_connection->handle(), text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
-            state.SkipWithError(sqlite3_errmsg(g_connection->handle()));
-            return;
-        }
-        statements.push_back(stmt); // :produit stays unbound, that is NULL
+    BareStatements floor({inv::kLotsSql, inv::kExitsSql, inv::kLotWriteOffsSql});
+    if (!floor.error().empty()) {
+        state.SkipWithError(floor.error().c_str());
+        return;
     }
-    for (auto _ : state) {
-        for (sqlite3_stmt *stmt : statements) {
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
-            }
-            sqlite3_reset(stmt);
-        }
-    }
-    for (sqlite3_stmt *stmt : statements)
-        sqlite3_finalize(stmt);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(floor.run());
 }
 
 void BM_ListStockLots(benchmark::State &state)
@@ -169,25 +200,13 @@ void BM_ProductsExpiryFromRows(benchmark::State &state)
 // read (its floor).
 void BM_ExpiryFromRowsStatementsFloor(benchmark::State &state)
 {
-    std::vector<sqlite3_stmt *> statements;
-    for (QStringView sql : {inv::kExpiryVoucherDatesSql, inv::kExpiryLinesSql, inv::kStoreWriteOffsSql}) {
-        const QByteArray text = sql.toUtf8();
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(g_connection->handle(), text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
-            state.SkipWithError(sqlite3_errmsg(g_connection->handle()));
-            return;
-        }
-        statements.push_back(stmt);
+    BareStatements floor({inv::kExpiryVoucherDatesSql, inv::kExpiryLinesSql, inv::kStoreWriteOffsSql});
+    if (!floor.error().empty()) {
+        state.SkipWithError(floor.error().c_str());
+        return;
     }
-    for (auto _ : state) {
-        for (sqlite3_stmt *stmt : statements) {
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
-            }
-            sqlite3_reset(stmt);
-        }
-    }
-    for (sqlite3_stmt *stmt : statements)
-        sqlite3_finalize(stmt);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(floor.run());
 }
 
 // A hand-over of 50 lines to one office: 50 balances, then 50 office
@@ -248,18 +267,15 @@ public:
 void printPairedRatio()
 {
     using Clock = std::chrono::steady_clock;
-    const QByteArray sql = inv::kProductsLoadSql.toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(g_connection->handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+    BareStatements floor({inv::kProductsLoadSql});
+    if (!floor.error().empty())
         return;
     inv::AppDatabase db = database();
     std::vector<double> floors, loads, ratios;
     inv::TextRows previous;
     for (int pair = 0; pair < 9; ++pair) {
         const auto start = Clock::now();
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-        }
-        sqlite3_reset(stmt);
+        floor.run();
         const auto middle = Clock::now();
         previous = inv::loadProducts(db);
         const auto end = Clock::now();
@@ -268,7 +284,6 @@ void printPairedRatio()
         loads.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
         ratios.push_back(loads.back() / floors.back());
     }
-    sqlite3_finalize(stmt);
     const auto median = [](std::vector<double> values) {
         std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
         return values[values.size() / 2];

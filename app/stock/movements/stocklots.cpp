@@ -441,15 +441,21 @@ QChar *writeDigits(QChar *out, int value, int count)
     return out + count;
 }
 
+// Writes a dateKey as "YYYY-MM-DD" at `out`; returns the end.
+QChar *writeDate(QChar *out, int key)
+{
+    out = writeDigits(out, key / 10000, 4);
+    *out++ = u'-';
+    out = writeDigits(out, key / 100 % 100, 2);
+    *out++ = u'-';
+    return writeDigits(out, key % 100, 2);
+}
+
 // The text of a dateKey: "YYYY-MM-DD".
 QString dateText(int key)
 {
     QString text(10, Qt::Uninitialized);
-    QChar *out = writeDigits(text.data(), key / 10000, 4);
-    *out++ = u'-';
-    out = writeDigits(out, key / 100 % 100, 2);
-    *out++ = u'-';
-    writeDigits(out, key % 100, 2);
+    writeDate(text.data(), key);
     return text;
 }
 
@@ -458,16 +464,13 @@ QString timestampText(qint64 key)
 {
     const int time = int(key % 1000000);
     QString text(19, Qt::Uninitialized);
-    QChar *out = text.data();
-    const QString day = dateText(int(key / 1000000));
-    std::copy(day.cbegin(), day.cend(), out);
-    out += 10;
-    const char16_t separators[] = {u' ', u':', u':'};
-    const int parts[] = {time / 10000, time / 100 % 100, time % 100};
-    for (int i = 0; i < 3; ++i) {
-        *out++ = QChar(separators[i]);
-        out = writeDigits(out, parts[i], 2);
-    }
+    QChar *out = writeDate(text.data(), int(key / 1000000));
+    *out++ = u' ';
+    out = writeDigits(out, time / 10000, 2);
+    *out++ = u':';
+    out = writeDigits(out, time / 100 % 100, 2);
+    *out++ = u':';
+    writeDigits(out, time % 100, 2);
     return text;
 }
 

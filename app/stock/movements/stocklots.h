@@ -64,8 +64,8 @@ QHash<qint64, StockLot> nearestExpiryByProduct(const QList<StockLot> &lots);
 // write-offs come from the rows, the purchase lines from two light
 // statements, and every store write-off from one more, for the lot-named
 // ones and the sums of the others where a product has both. The records
-// carry lineId, productId, date,
-// expiry, quantity and remaining (no code, name, unit or voucher number).
+// carry lineId, productId, date, expiry, quantity and remaining (no code,
+// name, unit or voucher number).
 // Database worker.
 QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &rows);
 
