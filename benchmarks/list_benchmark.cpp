@@ -5,7 +5,7 @@
 
 #include "common/datatablecard.h"
 #include "common/entitylistpage.h"
-#include "common/formatting.h"
+#include "core/formatting.h"
 #include "core/appcontext.h"
 #include "core/session.h"
 #include "data/database.h"

@@ -18,10 +18,10 @@
 
 #include "data/appdatabase.h"
 #include "data/connection.h"
-#include "common/formatting.h"
+#include "core/formatting.h"
 #include "data/database.h"
 #include "stock/movements/availability.h"
-#include "stock/movements/stocklots.h"
+#include "stock/quantities/stocklots.h"
 #include "stock/products/products.h"
 
 #include <QCoreApplication>

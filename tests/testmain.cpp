@@ -1,7 +1,7 @@
 // Test runner: an offscreen QApplication, and a temporary home so that no
 // test can reach the real user's data folder.
 
-#include "testsupport.h"
+#include "support/testsupport.h"
 
 #include "core/appcontext.h"
 

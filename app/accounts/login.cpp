@@ -1,6 +1,6 @@
 #include "accounts/login.h"
 
-#include "accounts/passwords.h"
+#include "core/passwords.h"
 #include "data/databaseworker.h"
 
 #include <QPointer>

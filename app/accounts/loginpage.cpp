@@ -5,7 +5,7 @@
 #include "common/busyindicator.h"
 #include "core/appstate.h"
 #include "core/icons.h"
-#include "core/navigation.h"
+#include "frame/navigation.h"
 #include "core/theme.h"
 #include "core/translations.h"
 

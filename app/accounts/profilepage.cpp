@@ -2,10 +2,10 @@
 
 #include "accounts/accountform.h"
 #include "accounts/login.h"
-#include "common/messagebar.h"
+#include "frame/messagebar.h"
 #include "core/appstate.h"
 #include "core/icons.h"
-#include "core/navigation.h"
+#include "frame/navigation.h"
 #include "core/session.h"
 #include "core/theme.h"
 #include "core/translations.h"

@@ -1,7 +1,7 @@
 #include "accounts/users.h"
 
-#include "accounts/passwords.h"
-#include "common/formatting.h"
+#include "core/passwords.h"
+#include "core/formatting.h"
 
 namespace inv {
 

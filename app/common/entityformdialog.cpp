@@ -2,7 +2,7 @@
 
 #include "common/busyindicator.h"
 #include "common/dialogbuttons.h"
-#include "common/formatting.h"
+#include "core/formatting.h"
 #include "core/icons.h"
 #include "core/theme.h"
 #include "core/translations.h"

@@ -6,7 +6,7 @@
 // interface thread.
 
 #include "common/datatablecard.h"
-#include "common/formvalues.h"
+#include "core/formvalues.h"
 #include "data/appdatabase.h"
 
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "common/dialogbuttons.h"
 #include "common/entityformdialog.h"
-#include "common/flowlayout.h"
+#include "frame/flowlayout.h"
 #include "core/appstate.h"
 #include "core/theme.h"
 #include "core/translations.h"

@@ -7,7 +7,7 @@
 // cancelled picker changing nothing. While the period is "choisie" its chip
 // shows the range. Interface thread.
 
-#include "common/formatting.h"
+#include "core/formatting.h"
 
 #include <QDialog>
 #include <QList>

@@ -8,6 +8,7 @@
 
 #include "core/session.h"
 #include "data/errors.h"
+#include "data/writeguard.h"
 #include "data/sqlrows.h"
 
 #include <QString>
@@ -44,13 +45,6 @@ std::optional<QString> columnText(sqlite3_stmt *stmt, int column);
 
 // Classification by the statement's first word.
 StatementKind classifyStatement(QStringView sql);
-
-// The table a writing statement targets, or none for any other statement.
-std::optional<QString> tableOfWrite(QStringView sql);
-
-// The write guard: throws AccessDenied when `session` may modify none of the
-// pages that write the statement's table.
-void checkWriteAllowed(QStringView sql, const Session &session);
 
 class AppDatabase
 {

@@ -1,6 +1,6 @@
 #include "data/database.h"
 
-#include "accounts/passwords.h"
+#include "core/passwords.h"
 #include "data/appdatabase.h"
 #include "data/connection.h"
 #include "data/errors.h"

@@ -1,6 +1,6 @@
 #include "data/rowstream.h"
 
-#include "common/formatting.h"
+#include "core/formatting.h"
 
 #include <sqlite3.h>
 

@@ -5,7 +5,7 @@
 // the middle part of every inventory number given in it. Data functions:
 // database worker thread (or synchronously in tests).
 
-#include "common/formvalues.h"
+#include "core/formvalues.h"
 #include "data/appdatabase.h"
 
 namespace inv {

@@ -5,7 +5,7 @@
 // id is meaningful; saving creates it once and updates it afterwards. Data
 // functions: database worker thread (or synchronously in tests).
 
-#include "common/formvalues.h"
+#include "core/formvalues.h"
 #include "data/appdatabase.h"
 
 #include <optional>

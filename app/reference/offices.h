@@ -5,7 +5,7 @@
 // rules. Data functions: database worker thread (or synchronously in
 // tests).
 
-#include "common/formvalues.h"
+#include "core/formvalues.h"
 #include "data/appdatabase.h"
 
 namespace inv {

@@ -6,7 +6,7 @@
 // reading the choices of a drop-down. Data functions: they run on the
 // database worker thread (or synchronously in tests).
 
-#include "common/formvalues.h"
+#include "core/formvalues.h"
 #include "data/appdatabase.h"
 
 #include <QString>

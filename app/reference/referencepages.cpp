@@ -1,7 +1,7 @@
 #include "reference/referencepages.h"
 
 #include "common/entitylistpage.h"
-#include "common/formatting.h"
+#include "core/formatting.h"
 #include "reference/categories.h"
 #include "reference/offices.h"
 #include "reference/services.h"

@@ -1,6 +1,6 @@
 #include "reference/suppliers.h"
 
-#include "common/formatting.h"
+#include "core/formatting.h"
 #include "reference/referencedata.h"
 
 namespace inv {

@@ -5,7 +5,7 @@
 // the same name. Data functions: database worker thread (or synchronously
 // in tests).
 
-#include "common/formvalues.h"
+#include "core/formvalues.h"
 #include "data/appdatabase.h"
 
 namespace inv {

@@ -4,7 +4,7 @@
 // add, edit and delete operations with their rules. Data functions:
 // database worker thread (or synchronously in tests).
 
-#include "common/formvalues.h"
+#include "core/formvalues.h"
 #include "data/appdatabase.h"
 
 namespace inv {

@@ -2,10 +2,10 @@
 // asynchronous actions on the database worker: the session they start or
 // update, the failure pause, and a database that cannot be opened.
 
-#include "testsupport.h"
+#include "support/testsupport.h"
 
 #include "accounts/login.h"
-#include "accounts/passwords.h"
+#include "core/passwords.h"
 #include "data/databaseworker.h"
 
 #include <QCoreApplication>

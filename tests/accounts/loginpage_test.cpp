@@ -4,15 +4,17 @@
 // switch, the voluntary change. Also writes pictures of the pages when
 // INVENTAIRE_SCREENSHOTS names a folder.
 
-#include "testsupport.h"
+#include "support/rootwindow.h"
+#include "support/typing.h"
+#include "support/testsupport.h"
 
 #include "accounts/loginpage.h"
 #include "accounts/profilepage.h"
-#include "common/messagebar.h"
+#include "frame/messagebar.h"
 #include "common/busyindicator.h"
 #include "core/appstate.h"
-#include "core/approot.h"
-#include "core/navigation.h"
+#include "shell/approot.h"
+#include "frame/navigation.h"
 #include "core/session.h"
 #include "core/translations.h"
 #include "data/database.h"
@@ -52,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        window.reset();
+        shown.close();
         clearMessage();
         endSession();
         closeDatabase();
@@ -65,15 +67,10 @@ protected:
     // The root in a window, showing the login page.
     void open(int width = 1100, int height = 760)
     {
-        window = std::make_unique<QWidget>();
-        window->resize(width, height);
-        auto *layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        root = new AppRoot(window.get());
-        layout->addWidget(root);
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        shown.open(QSize(width, height));
+        root = shown.root();
+        shown.window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(shown.window()));
     }
 
     QWidget *page() const { return root->currentPage(); }
@@ -94,9 +91,7 @@ protected:
 
     void type(const QString &name, const QString &text)
     {
-        QLineEdit *f = field(name);
-        f->clear();
-        QTest::keyClicks(f, text);
+        invtest::typeInto(field(name), text);
     }
     void attemptLogin(const QString &username, const QString &password)
     {
@@ -123,7 +118,7 @@ protected:
 
     QTemporaryDir dir;
     std::atomic<bool> refuseOpening = false;
-    std::unique_ptr<QWidget> window;
+    invtest::RootWindow shown;
     AppRoot *root = nullptr;
 };
 
@@ -321,7 +316,7 @@ TEST_F(AccountPages, Screenshots)
     ASSERT_TRUE(runSync([](AppDatabase &) {}).ok()); // creates the database
     auto save = [&](const QString &name) {
         QCoreApplication::processEvents();
-        EXPECT_TRUE(window->grab().save(folder + u'/' + name + QStringLiteral(".png")));
+        EXPECT_TRUE(shown.window()->grab().save(folder + u'/' + name + QStringLiteral(".png")));
     };
     for (const QString &lang : {QStringLiteral("fr"), QStringLiteral("ar")}) {
         AppState::instance().setCurrentLanguage(lang);
@@ -332,9 +327,9 @@ TEST_F(AccountPages, Screenshots)
         ASSERT_TRUE(loginAnswered());
         QTest::mouseClick(find<QToolButton>(QStringLiteral("login_voir_mdp")), Qt::LeftButton);
         save(QStringLiteral("login_erreur_") + lang);
-        window->resize(420, 640);
+        shown.window()->resize(420, 640);
         save(QStringLiteral("login_etroit_") + lang);
-        window.reset();
+        shown.close();
 
         startSession(true, {}, 1, QStringLiteral("admin"), QStringLiteral("admin"));
         open();
@@ -343,15 +338,15 @@ TEST_F(AccountPages, Screenshots)
         QTest::mouseClick(button(QStringLiteral("profil_valider")), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return button(QStringLiteral("profil_valider"))->isEnabled(); }, kWait));
         save(QStringLiteral("profil_force_") + lang);
-        window.reset();
+        shown.close();
 
         startSession(false, {}, 1, QStringLiteral("admin"), QStringLiteral("admin"));
         open(1280, 760);
         navigateTo(root, QStringLiteral("/profil"));
         save(QStringLiteral("profil_") + lang);
-        window->resize(800, 700);
+        shown.window()->resize(800, 700);
         save(QStringLiteral("profil_etroit_") + lang);
-        window.reset();
+        shown.close();
         endSession();
     }
 }

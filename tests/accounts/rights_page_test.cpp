@@ -2,7 +2,7 @@
 // pages, the presets, the save, a failed save that leaves both the stored
 // rights and the switches, and the accounts that have nothing to edit.
 
-#include "pagetesting.h"
+#include "support/pagetesting.h"
 
 #include "accounts/login.h"
 #include "accounts/rights.h"

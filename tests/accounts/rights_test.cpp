@@ -3,8 +3,8 @@
 
 #include "accounts/login.h"
 #include "accounts/rights.h"
-#include "reference/referencetesting.h"
-#include "testsupport.h"
+#include "support/referencetesting.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 

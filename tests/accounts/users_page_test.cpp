@@ -3,13 +3,13 @@
 // name after a self-rename, the delete that leaves the list without reading
 // it again, and the rights button that opens the rights editor.
 
-#include "pagetesting.h"
+#include "support/pagetesting.h"
 
-#include "accounts/passwords.h"
+#include "core/passwords.h"
 #include "accounts/userspage.h"
 #include "common/datatablecard.h"
-#include "core/approot.h"
-#include "core/navigation.h"
+#include "shell/approot.h"
+#include "frame/navigation.h"
 #include "core/translations.h"
 
 #include <QCheckBox>
@@ -61,14 +61,6 @@ protected:
     {
         click(button);
         ASSERT_TRUE(waitForWidget(QStringLiteral("user_username")));
-    }
-
-    static void typeInto(const QString &name, const QString &text)
-    {
-        auto *edit = find<QLineEdit>(name);
-        ASSERT_NE(edit, nullptr);
-        edit->selectAll();
-        edit->insert(text);
     }
 
     AppRoot *root = nullptr;

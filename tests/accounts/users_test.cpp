@@ -2,10 +2,10 @@
 // their order (last administrator, own rank, own account, password length),
 // the kept hash, and the rename of the logged-in account.
 
-#include "accounts/passwords.h"
+#include "core/passwords.h"
 #include "accounts/users.h"
-#include "reference/referencetesting.h"
-#include "testsupport.h"
+#include "support/referencetesting.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 

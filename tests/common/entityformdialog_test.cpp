@@ -3,7 +3,7 @@
 // stores the chosen day; the two-line field keeps its line break.
 
 #include "common/entityformdialog.h"
-#include "common/formatting.h"
+#include "core/formatting.h"
 
 #include <QCalendarWidget>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // the actions column first, a load error with its retry, and the row
 // buttons of long tables created for the rows in view only.
 
-#include "pagetesting.h"
+#include "support/pagetesting.h"
 
 #include "common/datatablecard.h"
 #include "common/entitylistpage.h"

@@ -3,7 +3,8 @@
 // range taken from the application clock, a cancel that changes nothing
 // and a picked range shown on the chip.
 
-#include "common/formatting.h"
+#include "support/scopedclock.h"
+#include "core/formatting.h"
 #include "common/periodselector.h"
 #include "core/appstate.h"
 
@@ -21,17 +22,17 @@ namespace {
 class PeriodSelectorTest : public testing::Test
 {
 protected:
+    // 2026-12-16 10:00 at UTC+1, a Wednesday.
+    invtest::ScopedClock clock{QDate(2026, 12, 16), QTime(9, 0)};
+
     void SetUp() override
     {
-        // 2026-12-16 10:00 at UTC+1, a Wednesday.
-        setAppClock([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 0), Qt::UTC); });
         selector = std::make_unique<PeriodSelector>(Period{}, [this](const Period &p) { reported.append(p); });
         selector->show();
     }
     void TearDown() override
     {
         selector.reset();
-        setAppClock({});
         AppState::instance().setCurrentLanguage(QStringLiteral("fr"));
     }
     QPushButton *chip(const char *key) const

@@ -2,13 +2,13 @@
 // Arabic, written when INVENTAIRE_SCREENSHOTS names a folder (skipped
 // otherwise), to look at them.
 
-#include "pagetesting.h"
+#include "support/pagetesting.h"
 
 #include "accounts/rights.h"
 #include "accounts/users.h"
 #include "common/periodselector.h"
-#include "core/approot.h"
-#include "core/navigation.h"
+#include "shell/approot.h"
+#include "frame/navigation.h"
 #include "reference/categories.h"
 #include "reference/establishment.h"
 #include "reference/offices.h"

@@ -1,7 +1,7 @@
 // The statement runner on a real schema: results of each statement kind,
 // text rows, duplicate and reference checks, action results, transactions.
 
-#include "testsupport.h"
+#include "support/testsupport.h"
 
 #include <QLocale>
 

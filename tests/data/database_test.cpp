@@ -1,9 +1,9 @@
 // Opening the database file: creation with the schema, reopening, refusals
 // that leave the file untouched, and the worker that owns the connection.
 
-#include "testsupport.h"
+#include "support/testsupport.h"
 
-#include "accounts/passwords.h"
+#include "core/passwords.h"
 #include "data/databaseworker.h"
 #include "data/schema.h"
 

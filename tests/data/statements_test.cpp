@@ -1,7 +1,7 @@
 // Named parameters, statement classification, the write guard's table
 // recognition and its decisions.
 
-#include "testsupport.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 

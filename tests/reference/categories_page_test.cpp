@@ -2,7 +2,7 @@
 // add, a refused save that keeps the form, edit, delete with its
 // confirmation, search, and what a user without the modify right sees.
 
-#include "pagetesting.h"
+#include "support/pagetesting.h"
 
 #include "common/datatablecard.h"
 #include "common/entitylistpage.h"
@@ -47,13 +47,7 @@ protected:
         return rows;
     }
 
-    void type(const QString &field, const QString &text)
-    {
-        auto *edit = find<QLineEdit>(QStringLiteral("champ_") + field);
-        ASSERT_NE(edit, nullptr) << field.toStdString();
-        edit->selectAll();
-        edit->insert(text); // as typed (keyClicks knows only ASCII)
-    }
+    void type(const QString &field, const QString &text) { typeInto(QStringLiteral("champ_") + field, text); }
 
     static void search(const QString &text)
     {

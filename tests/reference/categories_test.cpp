@@ -2,8 +2,8 @@
 // inventory numbers were given, deletion refused while products use one.
 
 #include "reference/categories.h"
-#include "reference/referencetesting.h"
-#include "testsupport.h"
+#include "support/referencetesting.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 

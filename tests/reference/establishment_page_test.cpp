@@ -1,7 +1,7 @@
 // The establishment page: an empty record, the edit dialog that creates
 // then updates the one record, the clear flow, and a user who may only see.
 
-#include "pagetesting.h"
+#include "support/pagetesting.h"
 
 #include "common/datatablecard.h"
 #include "core/translations.h"
@@ -29,14 +29,6 @@ protected:
         ASSERT_TRUE(waitFor([this] { return !page->isLoading(); }));
     }
     QString value(int row) const { return page->findChild<DataTableCard *>()->cellText(row, 1); }
-
-    static void typeInto(const QString &name, const QString &text)
-    {
-        auto *edit = find<QLineEdit>(name);
-        ASSERT_NE(edit, nullptr) << name.toStdString();
-        edit->selectAll();
-        edit->insert(text);
-    }
 
     EstablishmentPage *page = nullptr;
 };

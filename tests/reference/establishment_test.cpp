@@ -2,8 +2,8 @@
 // entirely.
 
 #include "reference/establishment.h"
-#include "reference/referencetesting.h"
-#include "testsupport.h"
+#include "support/referencetesting.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // name, value = service id), an initial service that is no longer among the
 // choices, and the row label of the delete confirmation.
 
-#include "pagetesting.h"
+#include "support/pagetesting.h"
 
 #include "common/datatablecard.h"
 #include "common/entityformdialog.h"

@@ -2,8 +2,8 @@
 // among existing ones, deletion refused while any voucher names the office.
 
 #include "reference/offices.h"
-#include "reference/referencetesting.h"
-#include "testsupport.h"
+#include "support/referencetesting.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include "reference/establishment.h"
 #include "reference/offices.h"
 #include "reference/referencedata.h"
-#include "reference/referencetesting.h"
+#include "support/referencetesting.h"
 #include "reference/services.h"
 #include "reference/suppliers.h"
 #include "reference/units.h"
-#include "testsupport.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Services: a required name unique without regard to case, the count of
 // offices in the list, deletion refused while offices belong to a service.
 
-#include "reference/referencetesting.h"
+#include "support/referencetesting.h"
 #include "reference/services.h"
-#include "testsupport.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 

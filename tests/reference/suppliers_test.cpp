@@ -1,10 +1,11 @@
 // Suppliers: only the name is required, duplicates are allowed, empty
 // optional fields are stored as "", the creation stamp is set once.
 
-#include "common/formatting.h"
-#include "reference/referencetesting.h"
+#include "support/scopedclock.h"
+#include "core/formatting.h"
+#include "support/referencetesting.h"
 #include "reference/suppliers.h"
-#include "testsupport.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ namespace {
 class SuppliersTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        setAppClock([] { return QDateTime(QDate(2024, 3, 9), QTime(23, 30, 5), Qt::UTC); });
-    }
-    void TearDown() override { setAppClock({}); }
+    invtest::ScopedClock clock{QDate(2024, 3, 9), QTime(23, 30, 5)};
 
     invtest::TempDatabase temp;
     AppDatabase db = temp.db(invtest::adminSession());
@@ -61,7 +58,7 @@ TEST_F(SuppliersTest, OptionalFieldsAndCreationStamp)
     EXPECT_EQ(displayTimestamp(row.get(u"created_at")), QStringLiteral("10/03/2024 00:30"));
 
     const qint64 id = row[u"id"].toLongLong();
-    setAppClock([] { return QDateTime(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC); });
+    clock.set(QDateTime(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC));
     EXPECT_EQ(key(updateSupplier(db, id,
                                  form({{u"nom", u"Atlas"}, {u"adresse", u"Rue 1"}, {u"telephone", u"0550 12 34 56"}}))),
               "ok_modifie");

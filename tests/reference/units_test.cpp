@@ -1,9 +1,9 @@
 // Units: a required name unique without regard to case, deletion refused
 // while products use the unit.
 
-#include "reference/referencetesting.h"
+#include "support/referencetesting.h"
 #include "reference/units.h"
-#include "testsupport.h"
+#include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "stock/movements/availability.h"
 
-#include "common/formatting.h"
+#include "core/formatting.h"
 #include "stock/products/products.h"
 
 #include <QSet>

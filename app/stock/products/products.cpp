@@ -1,7 +1,7 @@
 #include "stock/products/products.h"
 
-#include "common/formatting.h"
-#include "stock/movements/stocklots.h"
+#include "core/formatting.h"
+#include "stock/quantities/stocklots.h"
 
 #include <QRandomGenerator>
 

@@ -6,7 +6,7 @@
 // initial values of the add and edit forms. Everything taking an
 // AppDatabase runs on the database worker; the rest is pure.
 
-#include "common/formvalues.h"
+#include "core/formvalues.h"
 #include "data/appdatabase.h"
 #include "data/errors.h"
 

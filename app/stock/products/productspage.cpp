@@ -1,7 +1,7 @@
 #include "stock/products/productspage.h"
 
 #include "common/entitylistpage.h"
-#include "common/formatting.h"
+#include "core/formatting.h"
 #include "core/translations.h"
 #include "reference/categories.h"
 #include "reference/units.h"

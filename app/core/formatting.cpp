@@ -1,0 +1,218 @@
+#include "core/formatting.h"
+
+#include <QLocale>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace inv {
+
+namespace {
+
+QMutex g_clockMutex;
+std::function<QDateTime()> g_clock;
+
+constexpr int kUtcOffsetSeconds = 3600;
+
+QString twoDigits(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
+
+QString groupThousands(const QString &digits)
+{
+    QString out;
+    out.reserve(digits.size() + digits.size() / 3);
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out.append(QChar(0x00A0));
+        out.append(digits[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+QDateTime appNow()
+{
+    QDateTime utc;
+    {
+        QMutexLocker lock(&g_clockMutex);
+        utc = g_clock ? g_clock() : QDateTime::currentDateTimeUtc();
+    }
+    // Wall-clock fields at UTC+1, kept in a zone-free form so that no
+    // daylight-saving rule of the computer applies.
+    const QDateTime shifted = utc.toUTC().addSecs(kUtcOffsetSeconds);
+    return QDateTime(shifted.date(), shifted.time(), Qt::UTC);
+}
+
+void setAppClock(std::function<QDateTime()> utcNow)
+{
+    QMutexLocker lock(&g_clockMutex);
+    g_clock = std::move(utcNow);
+}
+
+QString formatStoredDate(const QDate &d)
+{
+    return QString::number(d.year()) + u'-' + twoDigits(d.month()) + u'-' + twoDigits(d.day());
+}
+
+QString formatStoredDate(const QDateTime &dt)
+{
+    return formatStoredDate(dt.date());
+}
+
+QString formatTimestamp(const QDateTime &dt)
+{
+    const QTime t = dt.time();
+    return formatStoredDate(dt.date()) + u' ' + twoDigits(t.hour()) + u':' + twoDigits(t.minute())
+           + u':' + twoDigits(t.second());
+}
+
+QString formatDate(const QDate &d)
+{
+    return twoDigits(d.day()) + u'/' + twoDigits(d.month()) + u'/' + QString::number(d.year());
+}
+
+QString formatDate(const QDateTime &dt)
+{
+    return formatDate(dt.date());
+}
+
+QString formatDateTime(const QDateTime &dt)
+{
+    const QTime t = dt.time();
+    return formatDate(dt.date()) + u' ' + twoDigits(t.hour()) + u':' + twoDigits(t.minute());
+}
+
+std::optional<QDateTime> parseDateTime(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    // Date alone, or date and time separated by a space or "T", with
+    // optional seconds, fraction and zone.
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?"
+        "(Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"));
+    const QRegularExpressionMatch m = pattern.match(trimmed);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    QTime time(0, 0);
+    if (m.hasCaptured(4)) {
+        int ms = 0;
+        if (m.hasCaptured(7))
+            ms = m.captured(7).left(3).leftJustified(3, u'0').toInt();
+        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(),
+                     m.hasCaptured(6) ? m.captured(6).toInt() : 0, ms);
+        if (!time.isValid())
+            return std::nullopt;
+    }
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QString displayDate(const std::optional<QString> &text)
+{
+    if (!text)
+        return QString();
+    const auto parsed = parseDateTime(*text);
+    return parsed ? formatDate(*parsed) : *text;
+}
+
+QString displayTimestamp(const std::optional<QString> &text)
+{
+    if (!text)
+        return QStringLiteral("-");
+    const auto parsed = parseDateTime(*text);
+    return parsed ? formatDateTime(*parsed) : *text;
+}
+
+QString isolateLtr(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return QChar(0x2066) + text + QChar(0x2069);
+}
+
+QString formatAmount(std::optional<double> value)
+{
+    const double x = value.value_or(0.0);
+    const double scaled = std::round(std::fabs(x) * 100.0); // halves away from zero
+    const auto cents = static_cast<long long>(scaled);
+    const QString integer = groupThousands(QString::number(cents / 100));
+    return (x < 0 ? QStringLiteral("-") : QString()) + integer + u',' + twoDigits(int(cents % 100))
+           + QChar(0x00A0) + QStringLiteral("DA");
+}
+
+QString formatQuantity(std::optional<double> value)
+{
+    double x = value.value_or(0.0);
+    if (x == 0.0)
+        x = 0.0; // no "-0"
+    if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 1e15)
+        return QString::number(static_cast<long long>(x));
+    QString text = QString::number(x, 'f', QLocale::FloatingPointShortest);
+    text.replace(u'.', u',');
+    return text;
+}
+
+std::optional<double> parseDecimal(const QString &text)
+{
+    QString cleaned;
+    cleaned.reserve(text.size());
+    for (QChar c : text) {
+        if (!c.isSpace())
+            cleaned.append(c == u',' ? u'.' : c);
+    }
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)(?:[eE][+-]?\\d+)?$"));
+    if (cleaned.isEmpty() || !number.match(cleaned).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = cleaned.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+double toNumber(const std::optional<QString> &text)
+{
+    if (!text)
+        return 0.0;
+    bool ok = false;
+    const double v = QStringView(*text).trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+PeriodBounds periodBounds(const Period &period)
+{
+    const QDate today = appNow().date();
+    const QDate tomorrow = today.addDays(1);
+    auto at = [](const QDate &d) { return std::optional<QString>(formatStoredDate(d) + QStringLiteral(" 00:00:00")); };
+    if (period.key == u"jour")
+        return {at(today), at(tomorrow)};
+    if (period.key == u"semaine")
+        return {at(today.addDays(-6)), at(tomorrow)};
+    if (period.key == u"mois")
+        return {at(QDate(today.year(), today.month(), 1)), at(tomorrow)};
+    if (period.key == u"annee")
+        return {at(QDate(today.year(), 1, 1)), at(tomorrow)};
+    if (period.key == u"choisie" && period.first && period.last)
+        return {at(*period.first), at(period.last->addDays(1))};
+    return {};
+}
+
+QVariantMap periodParams(const Period &period)
+{
+    const PeriodBounds b = periodBounds(period);
+    return {{QStringLiteral("debut"), b.debut ? QVariant(*b.debut) : QVariant()},
+            {QStringLiteral("fin"), b.fin ? QVariant(*b.fin) : QVariant()}};
+}
+
+} // namespace inv

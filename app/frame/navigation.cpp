@@ -1,0 +1,77 @@
+#include "frame/navigation.h"
+
+#include "core/appstate.h"
+#include "core/session.h"
+#include "core/translations.h"
+#include "data/databaseworker.h"
+#include "frame/messagebar.h"
+
+namespace inv {
+
+namespace {
+Navigator *g_navigator = nullptr;
+} // namespace
+
+Navigator *navigator()
+{
+    return g_navigator;
+}
+
+void setNavigator(Navigator *navigator)
+{
+    g_navigator = navigator;
+}
+
+
+void navigateTo(QWidget *, const QString &route, const QVariant &argument)
+{
+    if (Navigator *root = navigator())
+        root->navigateTo(route, argument);
+}
+
+void openRoute(QWidget *, const QString &route, const QVariant &argument)
+{
+    if (Navigator *root = navigator())
+        root->openRoute(route, argument);
+}
+
+void goBack(QWidget *)
+{
+    if (Navigator *root = navigator())
+        root->goBack();
+}
+
+QString currentRoute()
+{
+    Navigator *root = navigator();
+    return root ? root->currentRoute() : QStringLiteral("/");
+}
+
+int historyDepth()
+{
+    Navigator *root = navigator();
+    return root ? root->depth() : 0;
+}
+
+bool isShown(const QWidget *page)
+{
+    Navigator *root = navigator();
+    return root && page && root->holds(page);
+}
+
+void logout(QWidget *)
+{
+    endSession();
+    closeDatabase();
+    clearMessage();
+    if (Navigator *root = navigator())
+        root->resetTo(QStringLiteral("/"));
+}
+
+void toggleLanguage(QWidget *context)
+{
+    AppState::instance().setCurrentLanguage(languageOf(context) == u"ar" ? QStringLiteral("fr")
+                                                                         : QStringLiteral("ar"));
+}
+
+} // namespace inv

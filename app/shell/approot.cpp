@@ -1,0 +1,132 @@
+#include "shell/approot.h"
+
+#include "core/appcontext.h"
+#include "core/appstate.h"
+#include "frame/navigation.h"
+#include "shell/routes.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "core/translations.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QStackedLayout>
+#include <QTranslator>
+
+namespace inv {
+
+AppRoot::AppRoot(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("app_root"));
+    setNavigator(this);
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    connect(&AppState::instance(), &AppState::languageChanged, this, &AppRoot::applyLanguage);
+    applyLanguage(currentLanguage());
+    push(QStringLiteral("/"), QVariant());
+}
+
+AppRoot::~AppRoot()
+{
+    if (navigator() == this)
+        setNavigator(nullptr);
+}
+
+AppRoot *AppRoot::instance()
+{
+    return dynamic_cast<AppRoot *>(navigator());
+}
+
+void AppRoot::applyLanguage(const QString &language)
+{
+    // The application's title as handed to the platform.
+    QGuiApplication::setApplicationDisplayName(trIn(language, u"app_titre"));
+    const bool arabic = language == u"ar";
+    QLocale::setDefault(arabic ? QLocale(QLocale::Arabic) : QLocale(QLocale::French, QLocale::France));
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator);
+        delete m_qtTranslator;
+        m_qtTranslator = nullptr;
+    }
+    // Qt's own texts of the standard dialogs (buttons, calendar, print and
+    // file dialogs) in the interface language.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QStringLiteral("qtbase_") + (arabic ? QStringLiteral("ar") : QStringLiteral("fr")),
+                         assetsDirectory() + QStringLiteral("/traductions"))) {
+        QCoreApplication::installTranslator(translator);
+        m_qtTranslator = translator;
+    } else {
+        delete translator;
+    }
+    QGuiApplication::setLayoutDirection(textDirectionOf(language));
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        theme::apply(*app, language);
+}
+
+void AppRoot::push(const QString &route, const QVariant &argument)
+{
+    QWidget *page = buildPage(route, argument);
+    m_history.push_back({route, argument, page});
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
+}
+
+void AppRoot::navigateTo(const QString &route, const QVariant &argument)
+{
+    if (!m_history.empty()) {
+        QWidget *old = m_history.back().page;
+        m_history.pop_back();
+        m_stack->removeWidget(old);
+        old->deleteLater();
+    }
+    push(route, argument);
+}
+
+void AppRoot::openRoute(const QString &route, const QVariant &argument)
+{
+    push(route, argument);
+}
+
+void AppRoot::goBack()
+{
+    if (m_history.size() < 2)
+        return;
+    QWidget *old = m_history.back().page;
+    m_history.pop_back();
+    m_stack->removeWidget(old);
+    old->deleteLater();
+    m_stack->setCurrentWidget(m_history.back().page);
+}
+
+void AppRoot::resetTo(const QString &route)
+{
+    for (const Entry &e : m_history) {
+        m_stack->removeWidget(e.page);
+        e.page->deleteLater();
+    }
+    m_history.clear();
+    push(route, QVariant());
+}
+
+QString AppRoot::currentRoute() const
+{
+    return m_history.empty() ? QStringLiteral("/") : m_history.back().route;
+}
+
+QWidget *AppRoot::currentPage() const
+{
+    return m_history.empty() ? nullptr : m_history.back().page;
+}
+
+bool AppRoot::holds(const QWidget *page) const
+{
+    for (const QWidget *w = page; w; w = w->parentWidget()) {
+        for (const Entry &e : m_history) {
+            if (e.page == w)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace inv

@@ -1,0 +1,54 @@
+// The module's entry point: mounts the application root into the host's
+// window. Nothing else happens at start: the database opens with the first
+// statement.
+
+#include "inventaire/app.h"
+
+#include "shell/adminpassworddialog.h"
+#include "core/appcontext.h"
+#include "shell/approot.h"
+#include "data/database.h"
+#include "data/databaseworker.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The initial administrator password: the installation's setting when
+// given, otherwise asked once on the interface thread (the caller is the
+// database worker, which waits for the answer).
+inv::AdminPasswordSource adminPasswordSource(const inv::AppHost &host)
+{
+    if (host.initialAdminPassword)
+        return [password = *host.initialAdminPassword] { return std::optional<QString>(password); };
+    QPointer<QWidget> window(host.window);
+    return [window]() -> std::optional<QString> {
+        std::optional<QString> answer;
+        QMetaObject::invokeMethod(
+            qApp, [&answer, window] { answer = inv::AdminPasswordDialog::ask(window.data()); },
+            Qt::BlockingQueuedConnection);
+        return answer;
+    };
+}
+
+} // namespace
+
+extern "C" int inventaireAppEntry(const inv::AppHost *host)
+{
+    if (!host || !host->window || !qApp)
+        return 1;
+    inv::appContext().dataDirectory = host->dataDirectory;
+    inv::appContext().printService = host->printService;
+    inv::configureDatabase({QString(), adminPasswordSource(*host)});
+
+    auto *root = new inv::AppRoot(host->window);
+    auto *layout = new QVBoxLayout(host->window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(root);
+
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp,
+                     [] { inv::DatabaseWorker::instance().shutdown(); });
+    return 0;
+}

@@ -1,0 +1,159 @@
+#include "shell/routes.h"
+
+#include "accounts/loginpage.h"
+#include "accounts/profilepage.h"
+#include "accounts/rightseditorpage.h"
+#include "accounts/userspage.h"
+#include "frame/pageframe.h"
+#include "core/pagetable.h"
+#include "frame/placeholderpage.h"
+#include "core/session.h"
+#include "reference/establishmentpage.h"
+#include "reference/referencepages.h"
+#include "stock/products/productspage.h"
+
+#include <QMetaType>
+#include <QVariantMap>
+
+namespace inv {
+
+namespace {
+
+// The kinds of movement vouchers, in their route names.
+constexpr QStringView kMovementKinds[] = {u"decharge", u"retour", u"reforme"};
+
+// Routes whose page is the page of their table row (rule 5).
+constexpr QStringView kPlainRoutes[] = {
+    u"/sauvegarde", u"/documentation",       u"/profil",
+    u"/users",      u"/etablissement",       u"/categories",
+    u"/unites",     u"/services",            u"/bureaux",
+    u"/fournisseurs", u"/produits",          u"/historique_achat",
+    u"/registre_inventaire", u"/produits_non_inventories", u"/peremptions",
+    u"/inventaire_bureau",
+};
+
+bool isOneOf(QStringView route, std::span<const QStringView> routes)
+{
+    return std::find(routes.begin(), routes.end(), route) != routes.end();
+}
+
+QWidget *placeholderFor(const QString &route)
+{
+    const PageDescriptor *page = pageForRoute(route);
+    return createPlaceholderPage(page ? *page : *pageByKey(u"home"));
+}
+
+QWidget *loginPage()
+{
+    return new LoginPage;
+}
+
+QWidget *forcedProfilePage()
+{
+    return new ProfilePage(true);
+}
+
+QWidget *dashboardPage()
+{
+    return placeholderFor(QStringLiteral("/home"));
+}
+
+QWidget *pageOfTable(const QString &route)
+{
+    if (route == u"/documentation")
+        return createDocumentationPage();
+    if (route == u"/profil")
+        return new PageFrame(QStringLiteral("profil_titre"), QStringLiteral("profil"), new ProfilePage(false));
+    if (route == u"/users")
+        return UsersPage::create();
+    if (route == u"/etablissement")
+        return EstablishmentPage::create();
+    if (route == u"/produits")
+        return createProductsPage();
+    if (QWidget *page = createReferencePage(QStringView(route).mid(1)))
+        return page;
+    return placeholderFor(route);
+}
+
+} // namespace
+
+std::optional<qint64> integerArgument(const QVariant &argument)
+{
+    switch (argument.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return argument.toLongLong();
+    default:
+        return std::nullopt;
+    }
+}
+
+bool canAccessRoute(const QString &route)
+{
+    const PageDescriptor *page = pageForRoute(route);
+    if (!page)
+        return false;
+    const Session &session = currentSession();
+    if (!session.loggedIn())
+        return false;
+    switch (page->section) {
+    case PageSection::Always:
+        return true;
+    case PageSection::Admin:
+        return session.isAdmin();
+    case PageSection::Group:
+        return session.canSee(page->key);
+    }
+    return false;
+}
+
+QWidget *buildPage(const QString &requested, const QVariant &argument)
+{
+    const QString route = requested.isEmpty() ? QStringLiteral("/") : requested;
+    const Session &session = currentSession();
+    if (!session.loggedIn()) // 1
+        return loginPage();
+    if (session.mustChangePassword) // 2
+        return forcedProfilePage();
+    if (route == u"/" || route == u"/home") // 3
+        return dashboardPage();
+    if (!canAccessRoute(route)) // 4
+        return dashboardPage();
+    if (isOneOf(route, kPlainRoutes)) // 5
+        return pageOfTable(route);
+    const std::optional<qint64> id = integerArgument(argument);
+    if (route == u"/droits") // 6: the rights editor of an account, else the users page
+        return id ? RightsEditorPage::create(*id) : UsersPage::create();
+    if (route == u"/bon_achat") // 7: the purchase editor, editing `id` or new
+        return placeholderFor(route);
+    if (route == u"/historique_achat_detail" && id) // 8
+        return placeholderFor(route);
+    if (route == u"/inventorier") { // 9: the "achat" and "produit" entries of the map
+        const QVariantMap entries = argument.metaType().id() == QMetaType::QVariantMap
+                                        ? argument.toMap() : QVariantMap();
+        Q_UNUSED(entries);
+        return placeholderFor(route);
+    }
+    if (route == u"/inventaire_detail" && id) // 10
+        return placeholderFor(route);
+    if (route == u"/fiche_inventaire") // 11
+        return placeholderFor(route);
+    for (QStringView kind : kMovementKinds) {
+        const QString k = kind.toString();
+        if (route == QStringLiteral("/bon_") + k) // 12
+            return placeholderFor(route);
+        if (route == QStringLiteral("/historique_") + k + QStringLiteral("_detail")) // 13
+            return placeholderFor(QStringLiteral("/historique_") + k);
+        if (route == QStringLiteral("/historique_") + k) // 14
+            return placeholderFor(route);
+    }
+    return placeholderFor(route); // 15
+}
+
+} // namespace inv

@@ -1,0 +1,831 @@
+#include "stock/quantities/stocklots.h"
+
+#include "core/formatting.h"
+#include "data/rowstream.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace inv {
+
+// Step 1: the lots (initial stock, then purchase lines).
+const QStringView kLotsSql =
+    u"SELECT NULL AS id_ligne, p.id AS id_produit, p.code, p.nom, COALESCE(u.nom, '') AS unite, '' AS num_bon,\n"
+    u"       p.created_at AS date, COALESCE(p.peremption_stock_initial, '') AS peremption, p.stock_initial AS quantite\n"
+    u"  FROM produits p LEFT JOIN unites u ON u.id = p.id_unite\n"
+    u" WHERE p.stock_initial > 0 AND (:produit IS NULL OR p.id = :produit)\n"
+    u"UNION ALL\n"
+    u"SELECT ad.id, p.id, p.code, p.nom, COALESCE(u.nom, ''), a.num_achat, a.`date`, COALESCE(ad.date_peremption, ''),\n"
+    u"       ad.quantite\n"
+    u"  FROM achats_details ad JOIN achats a ON a.id = ad.id_achat JOIN produits p ON p.id = ad.id_produit\n"
+    u"  LEFT JOIN unites u ON u.id = p.id_unite\n"
+    u" WHERE :produit IS NULL OR p.id = :produit";
+
+// Step 2: net exits not tied to a lot.
+const QStringView kExitsSql =
+    u"SELECT p.id, COALESCE((SELECT SUM(dd.quantite) FROM decharges_details dd WHERE dd.id_produit = p.id), 0) - COALESCE((SELECT SUM(rd.quantite) FROM retours_details rd WHERE rd.id_produit = p.id), 0)\n"
+    u"       + COALESCE((SELECT SUM(fd.quantite) FROM reformes_details fd WHERE fd.id_produit = p.id\n"
+    u"                    AND fd.id_bureau IS NULL AND fd.id_achats_details IS NULL), 0) AS sorties\n"
+    u"  FROM produits p WHERE :produit IS NULL OR p.id = :produit";
+
+// Step 3: write-offs from the store that name a lot.
+const QStringView kLotWriteOffsSql =
+    u"SELECT id_achats_details AS lot, SUM(quantite) AS q FROM reformes_details WHERE id_achats_details IS NOT NULL AND id_bureau IS NULL GROUP BY id_achats_details";
+
+namespace {
+
+// One code unit of a text as a number (bytes unsigned).
+int unitAt(QByteArrayView text, qsizetype i)
+{
+    return static_cast<unsigned char>(text[i]);
+}
+int unitAt(QStringView text, qsizetype i)
+{
+    return text[i].unicode();
+}
+
+// The number yyyymmdd of a YYYY-MM-DD text, or -1 for any other text.
+template <typename Text>
+int dateKey(Text text)
+{
+    if (text.size() != 10 || unitAt(text, 4) != '-' || unitAt(text, 7) != '-')
+        return -1;
+    int key = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        const int c = unitAt(text, i);
+        if (c < '0' || c > '9')
+            return -1;
+        key = key * 10 + (c - '0');
+    }
+    return key;
+}
+
+// Id -> number (a product's group, a purchase line's lot): a plain table
+// for the usual small ids, a hash for the others.
+class IdIndex
+{
+public:
+    int find(qint64 id) const
+    {
+        if (id >= 0 && id < kDenseLimit) {
+            const auto at = std::size_t(id);
+            return at < m_dense.size() ? m_dense[at] - 1 : -1;
+        }
+        return m_sparse.value(id, -1);
+    }
+    void add(qint64 id, int value)
+    {
+        if (id >= 0 && id < kDenseLimit) {
+            const auto at = std::size_t(id);
+            if (at >= m_dense.size())
+                m_dense.resize(std::max(at + 1, m_dense.size() * 2), 0);
+            m_dense[at] = value + 1;
+        } else {
+            m_sparse.insert(id, value);
+        }
+    }
+
+private:
+    static constexpr qint64 kDenseLimit = qint64(1) << 21;
+    std::vector<int> m_dense; // value + 1, 0 when none
+    QHash<qint64, int> m_sparse;
+};
+
+// The number yyyymmddhhmmss of a "YYYY-MM-DD HH:MM:SS" text, or -1 for any
+// other text.
+template <typename Text>
+qint64 timestampKey(Text text)
+{
+    if (text.size() != 19 || unitAt(text, 10) != ' ' || unitAt(text, 13) != ':' || unitAt(text, 16) != ':')
+        return -1;
+    const int day = dateKey(text.first(10));
+    if (day < 0)
+        return -1;
+    qint64 key = day;
+    for (int i : {11, 12, 14, 15, 17, 18}) {
+        const int c = unitAt(text, i);
+        if (c < '0' || c > '9')
+            return -1;
+        key = key * 10 + (c - '0');
+    }
+    return key;
+}
+
+// No expiry at all (dateKey gives -1 for a text that is not YYYY-MM-DD).
+constexpr int kNoExpiry = -2;
+
+// What the charging order needs of a lot, in read order.
+struct LotFigures
+{
+    qint64 lineId = 0;
+    qint64 productId = 0;
+    qint64 dateKey = -1;   // timestampKey of the date
+    double quantity = 0;
+    double remaining = 0;
+    int expiryKey = kNoExpiry; // dateKey of the expiry, kNoExpiry without one
+    int group = 0;             // the product's number
+    std::uint32_t read = 0;    // position in read order
+    bool hasLine = false;
+};
+
+// A lot's texts, as numbers in the tables of distinct texts.
+struct LotTexts
+{
+    std::uint32_t voucherNumber = 0;
+    std::uint32_t date = 0;
+    std::uint32_t expiry = 0;
+};
+
+// Distinct texts, each kept once: a run of equal texts in a row (a voucher's
+// number and date on its lines) or, for YYYY-MM-DD dates, any repetition.
+class TextTable
+{
+public:
+    TextTable() { m_texts.push_back(QString()); } // 0: ""
+
+    std::uint32_t add(QByteArrayView bytes, bool dates)
+    {
+        if (bytes.isEmpty())
+            return 0;
+        if (m_last > 0 && std::size_t(bytes.size()) == m_lastBytes.size()
+            && std::memcmp(bytes.data(), m_lastBytes.data(), m_lastBytes.size()) == 0)
+            return m_last;
+        m_lastBytes.assign(bytes.data(), std::size_t(bytes.size()));
+        const int key = dates ? dateKey(bytes) : -1;
+        if (key >= 0) {
+            const auto found = m_byDate.constFind(key);
+            if (found != m_byDate.constEnd())
+                return m_last = *found;
+        }
+        m_last = std::uint32_t(m_texts.size());
+        m_texts.push_back(QString::fromUtf8(bytes));
+        if (key >= 0)
+            m_byDate.insert(key, m_last);
+        return m_last;
+    }
+    const QString &operator[](std::uint32_t index) const { return m_texts[index]; }
+
+private:
+    std::vector<QString> m_texts;
+    QHash<int, std::uint32_t> m_byDate;
+    std::string m_lastBytes;
+    std::uint32_t m_last = 0;
+};
+
+struct LotTextTables
+{
+    TextTable vouchers, dates, expiries;
+};
+
+struct ProductTexts
+{
+    QString code, name, unit;
+};
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+// Lots with an expiry first; then by expiry text, then by date text (both
+// sort as dates). Compares the keys when both texts have the usual form,
+// the texts otherwise. 0 when equal.
+int compareForCharging(const LotFigures &a, const LotFigures &b, const std::vector<LotTexts> &texts,
+                       const LotTextTables &tables)
+{
+    const bool aDated = a.expiryKey != kNoExpiry;
+    const bool bDated = b.expiryKey != kNoExpiry;
+    if (aDated != bDated)
+        return aDated ? -1 : 1;
+    if (aDated) {
+        if (a.expiryKey >= 0 && b.expiryKey >= 0) {
+            if (a.expiryKey != b.expiryKey)
+                return a.expiryKey < b.expiryKey ? -1 : 1;
+        } else if (const int c = QString::compare(tables.expiries[texts[a.read].expiry],
+                                                  tables.expiries[texts[b.read].expiry])) {
+            return sign(c);
+        }
+    }
+    if (a.dateKey >= 0 && b.dateKey >= 0)
+        return a.dateKey == b.dateKey ? 0 : (a.dateKey < b.dateKey ? -1 : 1);
+    return sign(QString::compare(tables.dates[texts[a.read].date], tables.dates[texts[b.read].date]));
+}
+
+} // namespace
+
+namespace {
+
+// The lots of every product with what remains of each (steps 1 to 4), in
+// the order listStockLots returns them, before they become StockLot records.
+struct LotComputation
+{
+    std::vector<LotFigures> grouped; // product after product, charging order
+    std::vector<LotTexts> texts;     // by read position
+    std::vector<ProductTexts> groupTexts;
+    LotTextTables tables;
+
+    StockLot lot(const LotFigures &figure) const
+    {
+        StockLot lot;
+        if (figure.hasLine)
+            lot.lineId = figure.lineId;
+        lot.productId = figure.productId;
+        const ProductTexts &product = groupTexts[std::size_t(figure.group)];
+        lot.code = product.code;
+        lot.name = product.name;
+        lot.unit = product.unit;
+        const LotTexts &own = texts[figure.read];
+        lot.voucherNumber = tables.vouchers[own.voucherNumber];
+        lot.date = tables.dates[own.date];
+        lot.expiry = tables.expiries[own.expiry];
+        lot.quantity = figure.quantity;
+        lot.remaining = figure.remaining;
+        return lot;
+    }
+    bool hasExpiry(const LotFigures &figure) const { return figure.expiryKey != kNoExpiry; }
+    // Whether a's expiry text sorts before b's.
+    bool expiresBefore(const LotFigures &a, const LotFigures &b) const
+    {
+        if (a.expiryKey >= 0 && b.expiryKey >= 0)
+            return a.expiryKey < b.expiryKey;
+        return tables.expiries[texts[a.read].expiry] < tables.expiries[texts[b.read].expiry];
+    }
+};
+
+LotComputation computeLots(AppDatabase &db)
+{
+    const SqlParams noProduct{{QStringLiteral("produit"), QVariant()}};
+    LotComputation out;
+
+    // 1. The lots in read order: figures and sort keys in a compact array,
+    //    texts beside it; products numbered (their group) in order of first
+    //    appearance.
+    std::vector<LotFigures> figures;
+    std::vector<LotTexts> &texts = out.texts;
+    IdIndex groups;
+    IdIndex lotOfLine;
+    std::vector<ProductTexts> &groupTexts = out.groupTexts;
+    LotTextTables &tables = out.tables;
+
+    forEachRow(db, kLotsSql, noProduct, [&](const RowCursor &row) {
+        LotFigures lot;
+        lot.read = std::uint32_t(figures.size());
+        if (!row.isNull(0)) {
+            lot.lineId = row.integer(0);
+            lot.hasLine = true;
+            lotOfLine.add(lot.lineId, int(lot.read));
+        }
+        lot.productId = row.integer(1);
+        int group = groups.find(lot.productId);
+        if (group < 0) {
+            group = int(groupTexts.size());
+            groups.add(lot.productId, group);
+            groupTexts.push_back({row.text(2).value_or(QString()), row.text(3).value_or(QString()),
+                                  row.text(4).value_or(QString())});
+        }
+        lot.group = group;
+        const QByteArrayView date = row.utf8(6);
+        const QByteArrayView expiry = row.utf8(7);
+        lot.dateKey = timestampKey(date);
+        lot.expiryKey = expiry.isEmpty() ? kNoExpiry : dateKey(expiry);
+        lot.quantity = row.number(8);
+        lot.remaining = lot.quantity;
+        figures.push_back(lot);
+        texts.push_back({tables.vouchers.add(row.utf8(5), false), tables.dates.add(date, true),
+                         tables.expiries.add(expiry, true)});
+    });
+
+    // 2. Net exits of each product with lots.
+    std::vector<double> exits(groupTexts.size(), 0.0);
+    forEachRow(db, kExitsSql, noProduct, [&](const RowCursor &row) {
+        const int group = groups.find(row.integer(0));
+        if (group >= 0)
+            exits[std::size_t(group)] = row.number(1);
+    });
+
+    // 3. Lot-named write-offs from the store, on their own lot only, within
+    //    0 and the lot's quantity.
+    forEachRow(db, kLotWriteOffsSql, {}, [&](const RowCursor &row) {
+        if (row.isNull(0))
+            return;
+        const int at = lotOfLine.find(row.integer(0));
+        if (at < 0)
+            return;
+        LotFigures &lot = figures[std::size_t(at)];
+        lot.remaining = std::clamp(lot.remaining - row.number(1), 0.0, std::max(lot.quantity, 0.0));
+    });
+
+    // 4. The lots grouped by product (read order kept within a product),
+    //    each product's lots put in charging order and its exits charged.
+    const std::size_t count = figures.size();
+    std::vector<std::uint32_t> groupStart(groupTexts.size() + 1, 0);
+    for (const LotFigures &lot : figures)
+        ++groupStart[std::size_t(lot.group) + 1];
+    for (std::size_t g = 1; g < groupStart.size(); ++g)
+        groupStart[g] += groupStart[g - 1];
+    std::vector<LotFigures> &grouped = out.grouped;
+    grouped.resize(count);
+    {
+        std::vector<std::uint32_t> next(groupStart.begin(), groupStart.end() - 1);
+        for (const LotFigures &lot : figures)
+            grouped[next[std::size_t(lot.group)]++] = lot;
+    }
+    const auto before = [&texts, &tables](const LotFigures &a, const LotFigures &b) {
+        const int order = compareForCharging(a, b, texts, tables);
+        return order != 0 ? order < 0 : a.read < b.read;
+    };
+    for (std::size_t g = 0; g + 1 < groupStart.size(); ++g) {
+        const auto first = grouped.begin() + std::ptrdiff_t(groupStart[g]);
+        const auto last = grouped.begin() + std::ptrdiff_t(groupStart[g + 1]);
+        std::sort(first, last, before);
+        double left = exits[g];
+        for (auto lot = first; lot != last && left > 0; ++lot) {
+            const double taken = std::min(left, lot->remaining);
+            if (taken <= 0)
+                continue;
+            lot->remaining -= taken;
+            left -= taken;
+        }
+    }
+
+    return out;
+}
+
+} // namespace
+
+QList<StockLot> listStockLots(AppDatabase &db)
+{
+    const LotComputation lots = computeLots(db);
+    // 5. Every lot, product after product.
+    QList<StockLot> result;
+    result.reserve(qsizetype(lots.grouped.size()));
+    for (const LotFigures &figure : lots.grouped)
+        result.append(lots.lot(figure));
+    return result;
+}
+
+QHash<qint64, StockLot> nearestExpiryByProduct(const QList<StockLot> &lots)
+{
+    QHash<qint64, const StockLot *> kept;
+    for (const StockLot &lot : lots) {
+        if (lot.expiry.isEmpty() || !(lot.remaining > 0))
+            continue;
+        const StockLot *&first = kept[lot.productId];
+        if (!first || lot.expiry < first->expiry)
+            first = &lot;
+    }
+    QHash<qint64, StockLot> nearest;
+    nearest.reserve(kept.size());
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        nearest.insert(it.key(), *it.value());
+    return nearest;
+}
+
+QHash<qint64, StockLot> nearestExpiryByProduct(AppDatabase &db)
+{
+    // The same walk as over listStockLots, making records of the kept lots only.
+    const LotComputation lots = computeLots(db);
+    QHash<qint64, const LotFigures *> kept;
+    for (const LotFigures &figure : lots.grouped) {
+        if (!lots.hasExpiry(figure) || !(figure.remaining > 0))
+            continue;
+        const LotFigures *&first = kept[figure.productId];
+        if (!first || lots.expiresBefore(figure, *first))
+            first = &figure;
+    }
+    QHash<qint64, StockLot> nearest;
+    nearest.reserve(kept.size());
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        nearest.insert(it.key(), lots.lot(*it.value()));
+    return nearest;
+}
+
+// --- The nearest expiry from the rows of the products load ------------------
+
+// The purchase vouchers' dates, then the purchase lines with an expiry as
+// the expiry needs them (a line's date is its voucher's).
+const QStringView kExpiryVoucherDatesSql = u"SELECT id, `date` FROM achats";
+const QStringView kExpiryLinesSql =
+    u"SELECT id, id_produit, quantite, date_peremption, id_achat FROM achats_details WHERE date_peremption IS NOT NULL";
+
+// Every write-off from the store: product, lot named (or NULL), quantity.
+const QStringView kStoreWriteOffsSql =
+    u"SELECT id_produit, id_achats_details, quantite FROM reformes_details WHERE id_bureau IS NULL";
+
+namespace {
+
+// One lot with an expiry as the charging order needs it.
+struct ExpiryLot
+{
+    qint64 lineId = 0; // for a purchase line
+    qint64 dateKey = -1; // timestampKey of the date
+    double quantity = 0;
+    double remaining = 0;
+    int expiryKey = kNoExpiry; // dateKey of the expiry, kNoExpiry without one
+    int group = 0;             // the product's row
+    std::uint32_t oddDate = 0;   // the date's text when not usual (index in the odd texts, 0: none)
+    std::uint32_t oddExpiry = 0; // the same for the expiry
+    bool line = false;           // a purchase line, not the initial stock
+};
+
+// Writes `count` digits of `value` (zero-padded) at `out`; returns the end.
+QChar *writeDigits(QChar *out, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        out[i] = QChar(u'0' + value % 10);
+    return out + count;
+}
+
+// Writes a dateKey as "YYYY-MM-DD" at `out`; returns the end.
+QChar *writeDate(QChar *out, int key)
+{
+    out = writeDigits(out, key / 10000, 4);
+    *out++ = u'-';
+    out = writeDigits(out, key / 100 % 100, 2);
+    *out++ = u'-';
+    return writeDigits(out, key % 100, 2);
+}
+
+// The text of a dateKey: "YYYY-MM-DD".
+QString dateText(int key)
+{
+    QString text(10, Qt::Uninitialized);
+    writeDate(text.data(), key);
+    return text;
+}
+
+// The text of a timestampKey: "YYYY-MM-DD HH:MM:SS".
+QString timestampText(qint64 key)
+{
+    const int time = int(key % 1000000);
+    QString text(19, Qt::Uninitialized);
+    QChar *out = writeDate(text.data(), int(key / 1000000));
+    *out++ = u' ';
+    out = writeDigits(out, time / 10000, 2);
+    *out++ = u':';
+    out = writeDigits(out, time / 100 % 100, 2);
+    *out++ = u':';
+    writeDigits(out, time % 100, 2);
+    return text;
+}
+
+// The lots of the products of a load, with the few texts that are not in
+// the usual date forms.
+class ExpiryLots
+{
+public:
+    ExpiryLots() { m_odd.push_back(QString()); }
+
+    std::vector<ExpiryLot> lots;
+
+    // Keys of a date and an expiry read as bytes or as text.
+    template <typename Text>
+    void setDate(ExpiryLot &lot, Text text)
+    {
+        lot.dateKey = timestampKey(text);
+        if (lot.dateKey < 0 && !text.isEmpty())
+            lot.oddDate = keep(text);
+    }
+    template <typename Text>
+    void setExpiry(ExpiryLot &lot, Text text)
+    {
+        if (text.isEmpty())
+            return;
+        lot.expiryKey = dateKey(text);
+        if (lot.expiryKey < 0)
+            lot.oddExpiry = keep(text);
+    }
+
+    QString date(const ExpiryLot &lot) const
+    {
+        return lot.dateKey >= 0 ? timestampText(lot.dateKey) : m_odd[lot.oddDate];
+    }
+    QString expiry(const ExpiryLot &lot) const
+    {
+        if (lot.expiryKey == kNoExpiry)
+            return QString();
+        return lot.expiryKey >= 0 ? dateText(lot.expiryKey) : m_odd[lot.oddExpiry];
+    }
+
+    // The charging order of the lot list among lots with an expiry: by
+    // expiry, then by date (keys when both are usual, texts otherwise),
+    // then read order (the initial stock, then the purchase lines by id).
+    bool before(std::uint32_t a, std::uint32_t b) const
+    {
+        const ExpiryLot &x = lots[a];
+        const ExpiryLot &y = lots[b];
+        if (x.expiryKey >= 0 && y.expiryKey >= 0) {
+            if (x.expiryKey != y.expiryKey)
+                return x.expiryKey < y.expiryKey;
+        } else if (const int c = QString::compare(expiry(x), expiry(y))) {
+            return c < 0;
+        }
+        if (x.dateKey >= 0 && y.dateKey >= 0) {
+            if (x.dateKey != y.dateKey)
+                return x.dateKey < y.dateKey;
+        } else if (const int c = QString::compare(date(x), date(y))) {
+            return c < 0;
+        }
+        if (x.line != y.line)
+            return y.line;
+        return x.lineId < y.lineId;
+    }
+    // Whether a's expiry sorts before b's.
+    bool expiresBefore(const ExpiryLot &a, const ExpiryLot &b) const
+    {
+        if (a.expiryKey >= 0 && b.expiryKey >= 0)
+            return a.expiryKey < b.expiryKey;
+        return expiry(a) < expiry(b);
+    }
+
+private:
+    std::uint32_t keep(QByteArrayView text)
+    {
+        m_odd.push_back(QString::fromUtf8(text));
+        return std::uint32_t(m_odd.size() - 1);
+    }
+    std::uint32_t keep(QStringView text)
+    {
+        m_odd.push_back(text.toString());
+        return std::uint32_t(m_odd.size() - 1);
+    }
+
+    std::vector<QString> m_odd; // 0: ""
+};
+
+// The position of a column in rows of one statement, -1 when absent.
+qsizetype columnIndex(const TextRow &row, QStringView name)
+{
+    const QStringList &columns = row.columns();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (columns.at(i) == name)
+            return i;
+    }
+    return -1;
+}
+
+QStringView cell(const TextRow &row, qsizetype column)
+{
+    if (column < 0)
+        return {};
+    const std::optional<QString> &value = row.values().at(column);
+    return value ? QStringView(*value) : QStringView();
+}
+
+double cellNumber(const TextRow &row, qsizetype column)
+{
+    if (column < 0)
+        return 0.0;
+    return toNumber(row.values().at(column));
+}
+
+} // namespace
+
+QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &rows)
+{
+    QHash<qint64, StockLot> nearest;
+    if (rows.isEmpty())
+        return nearest;
+    const TextRow &first = rows.first();
+    const qsizetype idColumn = columnIndex(first, u"id");
+    const qsizetype stockColumn = columnIndex(first, u"stock_initial");
+    const qsizetype expiryColumn = columnIndex(first, u"peremption_stock_initial");
+    const qsizetype createdColumn = columnIndex(first, u"created_at");
+    const qsizetype handOversColumn = columnIndex(first, u"decharges");
+    const qsizetype returnsColumn = columnIndex(first, u"retours");
+    const qsizetype writeOffsColumn = columnIndex(first, u"reformes");
+
+    // Lots without an expiry are charged after every lot with one: they
+    // change no nearest expiry and are left out. So is a lot with nothing
+    // in it (nothing is charged to it).
+    // 1. The products (groups, in row order) and their initial-stock lots.
+    const std::size_t groupCount = std::size_t(rows.size());
+    std::vector<qint64> productIds(groupCount);
+    IdIndex groups;
+    ExpiryLots lots;
+    lots.lots.reserve(groupCount + 4096);
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        const TextRow &row = rows[qsizetype(g)];
+        productIds[g] = cell(row, idColumn).toLongLong();
+        groups.add(productIds[g], int(g));
+        const QStringView expiry = cell(row, expiryColumn);
+        if (expiry.isEmpty())
+            continue;
+        const double quantity = cellNumber(row, stockColumn);
+        if (!(quantity > 0))
+            continue;
+        ExpiryLot lot;
+        lot.group = int(g);
+        lot.quantity = quantity;
+        lot.remaining = quantity;
+        lots.setDate(lot, cell(row, createdColumn));
+        lots.setExpiry(lot, expiry);
+        lots.lots.push_back(lot);
+    }
+
+    // 2. The purchase lines of these products with an expiry, each dated by
+    //    its voucher (a line without its voucher is no lot).
+    IdIndex voucherIndex;
+    std::vector<ExpiryLot> voucherDates;
+    forEachRow(db, kExpiryVoucherDatesSql, {}, [&](const RowCursor &row) {
+        ExpiryLot dated;
+        lots.setDate(dated, row.utf8(1));
+        voucherIndex.add(row.integer(0), int(voucherDates.size()));
+        voucherDates.push_back(dated);
+    });
+    IdIndex lotOfLine;
+    forEachRow(db, kExpiryLinesSql, {}, [&](const RowCursor &row) {
+        const int group = groups.find(row.integer(1));
+        if (group < 0)
+            return;
+        const QByteArrayView expiry = row.utf8(3);
+        if (expiry.isEmpty())
+            return;
+        const int voucher = voucherIndex.find(row.integer(4));
+        if (voucher < 0)
+            return;
+        ExpiryLot lot;
+        lot.line = true;
+        lot.lineId = row.integer(0);
+        lot.group = group;
+        lot.quantity = row.number(2);
+        lot.remaining = lot.quantity;
+        lot.dateKey = voucherDates[std::size_t(voucher)].dateKey;
+        lot.oddDate = voucherDates[std::size_t(voucher)].oddDate;
+        lots.setExpiry(lot, expiry);
+        lotOfLine.add(lot.lineId, int(lots.lots.size()));
+        lots.lots.push_back(lot);
+    });
+
+    // 3. The store write-offs in one pass: summed per lot for those naming
+    //    a lot, per product for the others.
+    std::vector<double> namedOnLot(lots.lots.size(), 0.0);
+    std::vector<double> unnamed(groupCount, 0.0);
+    std::vector<bool> hasNamed(groupCount, false);
+    forEachRow(db, kStoreWriteOffsSql, {}, [&](const RowCursor &row) {
+        const int group = groups.find(row.integer(0));
+        if (row.isNull(1)) {
+            if (group >= 0)
+                unnamed[std::size_t(group)] += row.number(2);
+            return;
+        }
+        if (group >= 0)
+            hasNamed[std::size_t(group)] = true;
+        const int at = lotOfLine.find(row.integer(1));
+        if (at >= 0)
+            namedOnLot[std::size_t(at)] += row.number(2);
+    });
+    //    Lot-named ones on their own lot only, within 0 and the lot's
+    //    quantity.
+    for (std::size_t at = 0; at < lots.lots.size(); ++at) {
+        ExpiryLot &lot = lots.lots[at];
+        if (lot.line && namedOnLot[at] != 0)
+            lot.remaining = std::clamp(lot.remaining - namedOnLot[at], 0.0, std::max(lot.quantity, 0.0));
+    }
+
+    // 4. Lot indices grouped by product, each product's lots put in charging
+    //    order, its net exits charged, its nearest expiry kept. Net exits:
+    //    hand-overs − returns + store write-offs not naming a lot, which are
+    //    all the store write-offs of the row unless the product has
+    //    write-offs naming a lot (the sum above then).
+    const std::size_t count = lots.lots.size();
+    std::vector<std::uint32_t> groupStart(groupCount + 1, 0);
+    for (const ExpiryLot &lot : lots.lots)
+        ++groupStart[std::size_t(lot.group) + 1];
+    for (std::size_t g = 1; g < groupStart.size(); ++g)
+        groupStart[g] += groupStart[g - 1];
+    std::vector<std::uint32_t> order(count);
+    {
+        std::vector<std::uint32_t> next(groupStart.begin(), groupStart.end() - 1);
+        for (std::size_t i = 0; i < count; ++i)
+            order[next[std::size_t(lots.lots[i].group)]++] = std::uint32_t(i);
+    }
+    const auto before = [&lots](std::uint32_t a, std::uint32_t b) { return lots.before(a, b); };
+    nearest.reserve(qsizetype(groupCount));
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        const auto begin = order.begin() + std::ptrdiff_t(groupStart[g]);
+        const auto end = order.begin() + std::ptrdiff_t(groupStart[g + 1]);
+        if (begin == end)
+            continue;
+        std::sort(begin, end, before);
+        const TextRow &row = rows[qsizetype(g)];
+        double left = cellNumber(row, handOversColumn) - cellNumber(row, returnsColumn)
+                      + (hasNamed[g] ? unnamed[g] : cellNumber(row, writeOffsColumn));
+        const ExpiryLot *kept = nullptr;
+        for (auto at = begin; at != end; ++at) {
+            ExpiryLot &lot = lots.lots[*at];
+            if (left > 0) {
+                const double taken = std::min(left, lot.remaining);
+                if (taken > 0) {
+                    lot.remaining -= taken;
+                    left -= taken;
+                }
+            }
+            if (lot.remaining > 0 && (!kept || lots.expiresBefore(lot, *kept)))
+                kept = &lot;
+        }
+        if (!kept)
+            continue;
+        StockLot out;
+        if (kept->line)
+            out.lineId = kept->lineId;
+        out.productId = productIds[g];
+        out.date = lots.date(*kept);
+        out.expiry = lots.expiry(*kept);
+        out.quantity = kept->quantity;
+        out.remaining = kept->remaining;
+        nearest.insert(out.productId, std::move(out));
+    }
+    return nearest;
+}
+
+QList<StockLot> datedLotsInStock(const QList<StockLot> &lots)
+{
+    QList<StockLot> dated;
+    for (const StockLot &lot : lots) {
+        if (!lot.expiry.isEmpty() && lot.remaining > 0)
+            dated.append(lot);
+    }
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const StockLot &a, const StockLot &b) { return a.expiry < b.expiry; });
+    return dated;
+}
+
+QList<StockLot> datedLotsInStock(AppDatabase &db)
+{
+    // As over listStockLots, making records of the dated lots in store only.
+    const LotComputation lots = computeLots(db);
+    QList<StockLot> dated;
+    for (const LotFigures &figure : lots.grouped) {
+        if (lots.hasExpiry(figure) && figure.remaining > 0)
+            dated.append(lots.lot(figure));
+    }
+    return datedLotsInStock(dated);
+}
+
+int alertDelayDays(AppDatabase &db)
+{
+    const std::optional<QString> value =
+        db.queryScalar(u"SELECT valeur FROM parametres WHERE cle = 'alerte_peremption_jours'");
+    if (!value)
+        return kDefaultAlertDelayDays;
+    static const QRegularExpression whole(QStringLiteral("^[+-]?\\d+$"));
+    const QString text = value->trimmed();
+    if (!whole.match(text).hasMatch())
+        return kDefaultAlertDelayDays;
+    bool ok = false;
+    const int days = text.toInt(&ok);
+    return ok ? days : kDefaultAlertDelayDays;
+}
+
+std::optional<qint64> daysLeft(const StockLot &lot, const QDateTime &now)
+{
+    // The stored form YYYY-MM-DD directly; any other through parseDateTime.
+    if (lot.expiry.size() == 10) {
+        const int key = dateKey(QStringView(lot.expiry));
+        if (key >= 0) {
+            const QDate date(key / 10000, key / 100 % 100, key % 100);
+            if (!date.isValid())
+                return std::nullopt;
+            return now.date().daysTo(date);
+        }
+    }
+    const std::optional<QDateTime> expiry = parseDateTime(lot.expiry);
+    if (!expiry)
+        return std::nullopt;
+    return now.date().daysTo(expiry->date());
+}
+
+QString expiryState(const StockLot &lot, const QDateTime &now, int delay)
+{
+    const std::optional<qint64> days = daysLeft(lot, now);
+    if (!days)
+        return QString();
+    // Texts over the constants' own storage: no copy for each product.
+    const auto text = [](QStringView state) { return QString::fromRawData(state.data(), state.size()); };
+    if (*days < 0)
+        return text(kExpiryExpired);
+    if (*days > delay)
+        return text(kExpiryValid);
+    return text(kExpirySoon);
+}
+
+int countExpiryAlerts(AppDatabase &db)
+{
+    const QList<StockLot> lots = datedLotsInStock(db);
+    const int delay = alertDelayDays(db);
+    const QDateTime now = appNow();
+    int count = 0;
+    for (const StockLot &lot : lots) {
+        if (expiryState(lot, now, delay) != kExpiryValid)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace inv
