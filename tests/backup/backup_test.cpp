@@ -4,7 +4,7 @@
 // safety copy and never leaves a broken database behind, and the
 // replacement of a database file that cannot be read.
 
-#include "support/pagetesting.h"
+#include "support/backupfixture.h"
 #include "support/scopedclock.h"
 
 #include "backup/backup.h"
@@ -40,53 +40,15 @@ QStringList namesOf(const QList<BackupFile> &files)
     return names;
 }
 
-// The database worker on a fresh file, the backups in a folder of their own.
-class Backups : public invtest::PageTest
+// The fixture, with the file of the database and a restore on the worker.
+class Backups : public invtest::BackupFixture
 {
 protected:
-    void SetUp() override
-    {
-        PageTest::SetUp();
-        setBackupFolder(m_backups.path());
-    }
-    void TearDown() override
-    {
-        setCopyStep({});
-        setBackupFolder({});
-        PageTest::TearDown();
-    }
-
-    QString folder() const { return m_backups.path(); }
     static QString databaseFile() { return databaseFilePath(); }
-
-    static void addCategory(const QString &code)
-    {
-        sync([code](AppDatabase &db) {
-            db.execute(u"INSERT INTO categories (nom, code) VALUES (:nom, :code)",
-                       {{QStringLiteral("nom"), code}, {QStringLiteral("code"), code}});
-        });
-    }
-    static QStringList categories()
-    {
-        return sync([](AppDatabase &db) {
-            QStringList codes;
-            for (const TextRow &row : db.queryAll(u"SELECT code FROM categories ORDER BY code"))
-                codes.append(row[u"code"]);
-            return codes;
-        });
-    }
-    static QString backupNow(QStringView prefix = kUserBackupPrefix)
-    {
-        const QString name = prefix.toString();
-        return sync([name](AppDatabase &db) { return makeBackup(db, name); });
-    }
     static DbOutcome<QString> restore(const QString &file)
     {
         return runFileSync([file](HeldConnection &held) { return restoreBackup(held, file); });
     }
-
-private:
-    QTemporaryDir m_backups;
 };
 
 TEST(BackupNames, FollowTheApplicationClockAndSizesRoundUp)
@@ -108,7 +70,7 @@ TEST_F(Backups, BackupIsACompleteDatabaseAndASecondInTheSameSecondFailsLeavingTh
     invtest::ScopedClock clock(QDate(2025, 6, 1), QTime(8, 0, 0));
     addCategory(QStringLiteral("AAA"));
     const QString first = backupNow();
-    EXPECT_EQ(first, QDir(folder()).filePath(QStringLiteral("inventaire_2025-06-01_090000.db")));
+    EXPECT_EQ(first, QDir(backupDir()).filePath(QStringLiteral("inventaire_2025-06-01_090000.db")));
     EXPECT_EQ(checkDatabaseFile(first), DatabaseFileCheck::Usable);
     const QByteArray firstBytes = contentOf(first);
 
@@ -137,7 +99,7 @@ TEST_F(Backups, ListingKeepsDbFilesNewestFirstWithLocalTimesAndSizes)
         {"grand.db-journal", QByteArray(10, 'x'), 50},
     };
     for (const auto &f : files) {
-        const QString path = QDir(folder()).filePath(QString::fromLatin1(f.name));
+        const QString path = QDir(backupDir()).filePath(QString::fromLatin1(f.name));
         writeFile(path, f.bytes);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -157,7 +119,7 @@ TEST_F(Backups, ListingKeepsDbFilesNewestFirstWithLocalTimesAndSizes)
 TEST_F(Backups, FolderThatCannotBeCreatedGivesTheErrorAndNoFile)
 {
     // A plain file where the folder should be: it cannot be created.
-    const QString blocked = QDir(folder()).filePath(QStringLiteral("fichier"));
+    const QString blocked = QDir(backupDir()).filePath(QStringLiteral("fichier"));
     writeFile(blocked, "x");
     setBackupFolder(blocked + QStringLiteral("/sauvegardes"));
     const auto made = runSync([](AppDatabase &db) { return makeBackup(db); });
@@ -202,7 +164,7 @@ TEST_F(Backups, FilesThatAreNotCompleteDatabasesOfTheApplicationAreRefusedBefore
     addCategory(QStringLiteral("AAA"));
     const QString good = backupNow();
     const QByteArray goodBytes = contentOf(good);
-    const QDir dir(folder());
+    const QDir dir(backupDir());
 
     writeFile(dir.filePath(QStringLiteral("texte.db")), QByteArray("Ceci n'est pas une base de données.").repeated(200));
     writeFile(dir.filePath(QStringLiteral("tronquee.db")), goodBytes.left(goodBytes.size() / 2));
@@ -316,7 +278,7 @@ TEST_F(Backups, OnlyADatabaseThatCannotBeReadIsReplacedWithoutAnAdministrator)
     const DamagedDatabase seen = runFileSync([](HeldConnection &) { return inspectDatabaseFile(); }).value();
     EXPECT_TRUE(seen.damaged);
     EXPECT_EQ(seen.databasePath, databaseFile());
-    EXPECT_EQ(seen.backupFolder, folder());
+    EXPECT_EQ(seen.backupFolder, backupDir());
     EXPECT_EQ(namesOf(seen.usableBackups), QStringList{QFileInfo(backup).fileName()});
 
     // A journal of the damaged file (zeroed: not one SQLite would apply)
