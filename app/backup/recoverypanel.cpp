@@ -38,7 +38,9 @@ QLineEdit *pathField(QWidget *parent, const QString &objectName)
     auto *field = new QLineEdit(parent);
     field->setObjectName(objectName);
     field->setReadOnly(true);
+    field->setFrame(false);
     field->setLayoutDirection(Qt::LeftToRight);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     return field;
 }
 
@@ -84,7 +86,6 @@ RecoveryPanel::RecoveryPanel(QWidget *parent) : QFrame(parent)
     scroll->setObjectName(QStringLiteral("sauv_liste_defilement"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMaximumHeight(kListHeight);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("sauv_liste"));
@@ -144,6 +145,7 @@ void RecoveryPanel::showState()
         delete item;
     }
     const bool offered = !m_doneOk;
+    int listHeight = 0;
     m_details->setVisible(offered);
     for (const BackupFile &file : std::as_const(m_state.usableBackups)) {
         auto *row = new QWidget(m_list);
@@ -169,8 +171,10 @@ void RecoveryPanel::showState()
         connect(button, &QPushButton::clicked, this, [this, file] { startReplace(file); });
         rl->addWidget(button, 0, Qt::AlignVCenter);
         m_rows->addWidget(row);
+        listHeight += (listHeight ? m_rows->spacing() : 0) + row->sizeHint().height();
     }
-    m_rows->addStretch(1);
+    // As high as its rows, up to a few of them; the rest scrolls.
+    m_scroll->setFixedHeight(qMin(listHeight, kListHeight));
     m_scroll->setVisible(!m_state.usableBackups.isEmpty());
     m_offer->setVisible(!m_state.usableBackups.isEmpty());
     m_none->setVisible(m_state.usableBackups.isEmpty());

@@ -129,12 +129,14 @@ TEST_F(BackupScreens, Screenshots)
         GTEST_SKIP() << "set INVENTAIRE_SCREENSHOTS to a folder to write the pictures";
     QDir().mkpath(dir);
     invtest::ScopedClock clock(QDate(2025, 6, 1), QTime(8, 0, 0));
-    for (int minute : {0, 30}) {
-        clock.set(QDateTime(QDate(2025, 6, 1), QTime(8, minute, 0), Qt::UTC));
-        backupNow();
+    for (const QDateTime &when : {QDateTime(QDate(2025, 6, 1), QTime(8, 0, 0), Qt::UTC),
+                                  QDateTime(QDate(2025, 6, 1), QTime(8, 30, 0), Qt::UTC),
+                                  QDateTime(QDate(2025, 6, 2), QTime(16, 45, 12), Qt::UTC)}) {
+        clock.set(when);
+        QFile file(backupNow());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(when.toLocalTime(), QFileDevice::FileModificationTime);
     }
-    clock.set(QDateTime(QDate(2025, 6, 2), QTime(16, 45, 12), Qt::UTC));
-    backupNow();
     for (const char *language : {"fr", "ar"}) {
         const QString lang = QString::fromLatin1(language);
         AppState::instance().setCurrentLanguage(lang);
