@@ -10,7 +10,8 @@
 //   - listStockLots, and the bare execution of its three statements,
 //   - recheckAvailability for a 50-line hand-over,
 //   - a backup of the whole database (VACUUM INTO a new file), with the
-//     size of the file it writes.
+//     size of the file it writes, and the check a restore makes of a file
+//     (integrity check, version, tables) on the large file.
 // Prints the query plan of the load statement first and the ratio load /
 // floor last: from the medians of the two benchmarks, and from floor and
 // load measured in turn (less sensitive to a machine whose speed drifts).
@@ -262,6 +263,17 @@ void BM_Backup(benchmark::State &state)
     state.counters["base_Mo"] = double(QFileInfo(g_connection->path()).size()) / (1024.0 * 1024.0);
 }
 
+// The check a restore makes of the file it is given, on the large file.
+void BM_CheckDatabaseFile(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (inv::checkDatabaseFile(g_connection->path()) != inv::DatabaseFileCheck::Usable) {
+            state.SkipWithError("fichier refusé");
+            return;
+        }
+    }
+}
+
 BENCHMARK(BM_ProductsLoadStatementFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductsLoadStatementRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -272,6 +284,7 @@ BENCHMARK(BM_ListStockLots)->Unit(benchmark::kMillisecond)->UseRealTime()->Repet
 BENCHMARK(BM_RecheckAvailability50Lines)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 // Each pass writes a whole copy: one pass per repetition.
 BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CheckDatabaseFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Console output, keeping the median real time of each benchmark.
 class MedianReporter : public benchmark::ConsoleReporter
