@@ -188,14 +188,28 @@ auto runFileJob(std::unique_ptr<Connection> &slot, const Session &session, F &wo
     });
 }
 
-// Hands `outcome` to `done` on the interface thread unless `guard`'s object
-// has been destroyed meanwhile.
+// Where a job issued from the interface thread answers: the session in
+// force when it was issued, and the object its answer is tied to.
+struct Reply
+{
+    Session session;
+    QPointer<QObject> guard;
+    QObject *relay;
+};
+
+inline Reply replyTo(QObject *context)
+{
+    return Reply{currentSession(), context, DatabaseWorker::instance().relay()};
+}
+
+// Hands `outcome` to `done` on the interface thread unless the reply's
+// object has been destroyed meanwhile.
 template<class Outcome, class Done>
-void deliver(QObject *relay, QPointer<QObject> guard, Done done, Outcome outcome)
+void deliver(const Reply &reply, Done done, Outcome outcome)
 {
     QMetaObject::invokeMethod(
-        relay,
-        [guard, done = std::move(done), outcome = std::move(outcome)]() mutable {
+        reply.relay,
+        [guard = reply.guard, done = std::move(done), outcome = std::move(outcome)]() mutable {
             if (guard)
                 done(outcome);
         },
@@ -210,14 +224,11 @@ void deliver(QObject *relay, QPointer<QObject> guard, Done done, Outcome outcome
 template<class F, class Done>
 void dbCall(QObject *context, F work, Done done)
 {
-    const Session session = currentSession();
-    QPointer<QObject> guard(context);
-    DatabaseWorker &worker = DatabaseWorker::instance();
-    QObject *relay = worker.relay();
-    worker.enqueue([session, work = std::move(work), done = std::move(done), guard,
-                    relay](Connection *connection, const DbFailure *openFailure) mutable {
-        detail::deliver(relay, guard, std::move(done), detail::runJob(connection, openFailure, session, work));
-    });
+    DatabaseWorker::instance().enqueue(
+        [reply = detail::replyTo(context), work = std::move(work),
+         done = std::move(done)](Connection *connection, const DbFailure *openFailure) mutable {
+            detail::deliver(reply, std::move(done), detail::runJob(connection, openFailure, reply.session, work));
+        });
 }
 
 // Runs `work(HeldConnection&)` on the database worker, in turn with the
@@ -226,14 +237,11 @@ void dbCall(QObject *context, F work, Done done)
 template<class F, class Done>
 void fileCall(QObject *context, F work, Done done)
 {
-    const Session session = currentSession();
-    QPointer<QObject> guard(context);
-    DatabaseWorker &worker = DatabaseWorker::instance();
-    QObject *relay = worker.relay();
-    worker.enqueueFileJob([session, work = std::move(work), done = std::move(done), guard,
-                           relay](std::unique_ptr<Connection> &slot) mutable {
-        detail::deliver(relay, guard, std::move(done), detail::runFileJob(slot, session, work));
-    });
+    DatabaseWorker::instance().enqueueFileJob(
+        [reply = detail::replyTo(context), work = std::move(work),
+         done = std::move(done)](std::unique_ptr<Connection> &slot) mutable {
+            detail::deliver(reply, std::move(done), detail::runFileJob(slot, reply.session, work));
+        });
 }
 
 // Runs `work` on the worker and waits for its outcome (tests and tools).

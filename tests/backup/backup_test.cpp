@@ -131,9 +131,7 @@ TEST_F(Backups, FolderThatCannotBeCreatedGivesTheErrorAndNoFile)
 TEST_F(Backups, RestoreKeepsASafetyCopyRemovesStaleJournalsAndTheNextReadSeesTheBackup)
 {
     invtest::ScopedClock clock(QDate(2025, 6, 1), QTime(8, 0, 0));
-    addCategory(QStringLiteral("AAA"));
-    const QString backup = backupNow();
-    addCategory(QStringLiteral("BBB"));
+    const QString backup = backupThenChange(clock);
     clock.set(QDateTime(QDate(2025, 6, 1), QTime(8, 0, 5), Qt::UTC));
     // Journal files of the replaced database: SQLite must never apply them
     // to the restored file.
@@ -214,10 +212,8 @@ TEST_F(Backups, FilesThatAreNotCompleteDatabasesOfTheApplicationAreRefusedBefore
 
 TEST_F(Backups, CopyThatFailsHalfWayLeavesTheCurrentDatabaseWhole)
 {
-    addCategory(QStringLiteral("AAA"));
-    const QString backup = backupNow();
-    addCategory(QStringLiteral("BBB"));
-    sync([](AppDatabase &) {}); // every write done
+    invtest::ScopedClock clock(QDate(2025, 6, 1), QTime(8, 0, 0));
+    const QString backup = backupThenChange(clock);
     const QByteArray current = contentOf(databaseFile());
 
     const struct
@@ -237,7 +233,7 @@ TEST_F(Backups, CopyThatFailsHalfWayLeavesTheCurrentDatabaseWhole)
     int second = 1;
     for (const auto &f : failures) {
         SCOPED_TRACE(f.name);
-        invtest::ScopedClock clock(QDate(2025, 6, 1), QTime(8, 0, second++));
+        clock.set(QDateTime(QDate(2025, 6, 1), QTime(8, 0, second++), Qt::UTC));
         setCopyStep(f.step);
         const DbOutcome<QString> failed = restore(backup);
         ASSERT_FALSE(failed.ok());

@@ -77,9 +77,7 @@ TEST_F(BackupScreens, BackupIsMadeOnTheWorkerListedAndASecondInTheSameSecondIsRe
 TEST_F(BackupScreens, ConfirmedRestoreLogsOutAndTheNextLoginReadsTheBackup)
 {
     invtest::ScopedClock clock(QDate(2025, 6, 1), QTime(8, 0, 0));
-    addCategory(QStringLiteral("AAA"));
-    const QString backup = backupNow();
-    addCategory(QStringLiteral("BBB"));
+    const QString backup = backupThenChange(clock);
     clock.set(QDateTime(QDate(2025, 6, 1), QTime(8, 1, 0), Qt::UTC));
     BackupPage *page = openBackupPage();
     ASSERT_TRUE(page);

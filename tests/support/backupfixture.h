@@ -8,6 +8,7 @@
 
 #include "support/pagetesting.h"
 #include "support/rootwindow.h"
+#include "support/scopedclock.h"
 
 #include "backup/backup.h"
 
@@ -54,6 +55,18 @@ protected:
     {
         const QString name = prefix.toString();
         return sync([name](inv::AppDatabase &db) { return inv::makeBackup(db, name); });
+    }
+
+    // A backup holding the category AAA at 09:00:00 (application clock) of
+    // 1 June 2025, then BBB added to the current data; the clock stays set
+    // while `clock` lives.
+    static QString backupThenChange(ScopedClock &clock)
+    {
+        clock.set(QDateTime(QDate(2025, 6, 1), QTime(8, 0, 0), Qt::UTC));
+        addCategory(QStringLiteral("AAA"));
+        const QString backup = backupNow();
+        addCategory(QStringLiteral("BBB"));
+        return backup;
     }
 
     // Clicks the restore button of `fileName`, then the confirmation's.
