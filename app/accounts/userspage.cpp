@@ -34,11 +34,11 @@ ListColumn column(const char16_t *headerKey, std::function<QString(const TextRow
 
 FormFieldSpec field(const char16_t *key, const char16_t *labelKey, const char16_t *elementKey)
 {
-    FormFieldSpec spec;
-    spec.key = QString::fromUtf16(key);
-    spec.labelKey = QString::fromUtf16(labelKey);
-    spec.elementKey = QString::fromUtf16(elementKey);
-    return spec;
+    FormFieldSpec definition;
+    definition.key = QString::fromUtf16(key);
+    definition.labelKey = QString::fromUtf16(labelKey);
+    definition.elementKey = QString::fromUtf16(elementKey);
+    return definition;
 }
 
 // The user form: username, password (labelled for a new account or for a
