@@ -359,7 +359,7 @@ void prepareCalendar(QCalendarWidget *calendar, const QWidget *context)
 // confirmDelete --------------------------------------------------------------
 
 void confirmAction(QWidget *parent, const QString &sentenceHtml, const QString &confirmLabel,
-                   std::function<void(bool)> done)
+                   std::function<void(bool)> done, const QString &confirmName, const QString &confirmIcon)
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("dialogue_confirmation"));
@@ -386,8 +386,8 @@ void confirmAction(QWidget *parent, const QString &sentenceHtml, const QString &
     top->addLayout(texts, 1);
     layout->addLayout(top);
     const DialogButtons buttons =
-        dialogButtons(dialog, QStringLiteral("annuler_suppression"), QStringLiteral("confirmer_suppression"),
-                      confirmLabel, QStringLiteral("danger"), materialIcon(QStringLiteral("delete"), Qt::white));
+        dialogButtons(dialog, QStringLiteral("annuler_suppression"), confirmName, confirmLabel,
+                      QStringLiteral("danger"), materialIcon(confirmIcon, Qt::white));
     layout->addLayout(buttons.row);
     dialog->setMinimumWidth(440);
     QObject::connect(buttons.confirm, &QPushButton::clicked, dialog, &QDialog::accept);

@@ -84,11 +84,13 @@ void prepareCalendar(QCalendarWidget *calendar, const QWidget *context);
 
 // A confirmation before a destructive action: the red warning icon, the
 // title "confirmation", `sentenceHtml` (rich text), Cancel and a red
-// button labelled `confirmLabel` with the element key
-// "confirmer_suppression". Window-modal, opened with open() so that the
-// caller does not block; calls `done(true)` only when the user confirms.
+// button labelled `confirmLabel` with the element key `confirmName` and the
+// icon `confirmIcon`. Window-modal, opened with open() so that the caller
+// does not block; calls `done(true)` only when the user confirms.
 void confirmAction(QWidget *parent, const QString &sentenceHtml, const QString &confirmLabel,
-                   std::function<void(bool)> done);
+                   std::function<void(bool)> done,
+                   const QString &confirmName = QStringLiteral("confirmer_suppression"),
+                   const QString &confirmIcon = QStringLiteral("delete"));
 
 // The delete confirmation: the sentence of `sentenceKey` followed by the
 // row's `label` in bold and "؟" in Arabic, " ?" in French; the button

@@ -4,6 +4,7 @@
 #include "accounts/profilepage.h"
 #include "accounts/rightseditorpage.h"
 #include "accounts/userspage.h"
+#include "backup/backuppage.h"
 #include "frame/pageframe.h"
 #include "core/pagetable.h"
 #include "frame/placeholderpage.h"
@@ -62,6 +63,8 @@ QWidget *pageOfTable(const QString &route)
 {
     if (route == u"/documentation")
         return createDocumentationPage();
+    if (route == u"/sauvegarde")
+        return BackupPage::create();
     if (route == u"/profil")
         return new PageFrame(QStringLiteral("profil_titre"), QStringLiteral("profil"), new ProfilePage(false));
     if (route == u"/users")
