@@ -189,7 +189,8 @@ TEST(OfficeInventoryLayout, RowsNumberedWithQuantityUnitAndNumbers)
                                       QStringLiteral("2.0"), {}},
                                      {QStringLiteral("E"), QStringLiteral("Écran"), {}, QStringLiteral("1.0"),
                                       QStringLiteral("3/INF/2024")}}};
-    const DocumentBlock *table = firstOf(officeInventoryContent(context(), inventory), DocumentBlock::Kind::Table);
+    const DocumentBlocks blocks = officeInventoryContent(context(), inventory);
+    const DocumentBlock *table = firstOf(blocks, DocumentBlock::Kind::Table);
     EXPECT_EQ(table->rows, (QList<QStringList>{
                                {QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("Agrafeuse"),
                                 QStringLiteral("2 Pièce"), QStringLiteral("-")},
