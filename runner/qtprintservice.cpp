@@ -9,8 +9,8 @@
 
 namespace runner {
 
-bool QtPrintService::printPdf(const QByteArray &pdf, const QString &jobName,
-                              const QPageSize &pageSize)
+inv::PrintStatus QtPrintService::printPdf(const QByteArray &pdf, const QString &jobName,
+                                          const QPageLayout &pageLayout)
 {
     QByteArray bytes = pdf;
     QBuffer buffer(&bytes);
@@ -18,16 +18,16 @@ bool QtPrintService::printPdf(const QByteArray &pdf, const QString &jobName,
     QPdfDocument document;
     document.load(&buffer);
     if (document.status() != QPdfDocument::Status::Ready || document.pageCount() == 0)
-        return false;
+        return inv::PrintStatus::Failed;
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
-    printer.setPageSize(pageSize);
+    printer.setPageLayout(pageLayout);
     printer.setFromTo(1, document.pageCount());
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setWindowTitle(jobName);
     if (dialog.exec() != QDialog::Accepted)
-        return false;
+        return inv::PrintStatus::Cancelled;
 
     int first = printer.fromPage();
     int last = printer.toPage();
@@ -37,7 +37,7 @@ bool QtPrintService::printPdf(const QByteArray &pdf, const QString &jobName,
     }
     QPainter painter;
     if (!painter.begin(&printer))
-        return false;
+        return inv::PrintStatus::Failed;
     const QRect target = painter.viewport();
     for (int page = first; page <= last && page <= document.pageCount(); ++page) {
         if (page > first)
@@ -45,7 +45,7 @@ bool QtPrintService::printPdf(const QByteArray &pdf, const QString &jobName,
         const QImage image = document.render(page - 1, target.size());
         painter.drawImage(target, image);
     }
-    return painter.end();
+    return painter.end() ? inv::PrintStatus::Printed : inv::PrintStatus::Failed;
 }
 
 } // namespace runner

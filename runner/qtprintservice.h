@@ -11,8 +11,8 @@ namespace runner {
 class QtPrintService final : public inv::PrintService
 {
 public:
-    bool printPdf(const QByteArray &pdf, const QString &jobName,
-                  const QPageSize &pageSize) override;
+    inv::PrintStatus printPdf(const QByteArray &pdf, const QString &jobName,
+                              const QPageLayout &pageLayout) override;
 };
 
 } // namespace runner

@@ -179,12 +179,7 @@ public:
             return;
         if (m_rtl)
             std::reverse(captions.begin(), captions.end());
-        QTextTableFormat format;
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
-        format.setBorder(0);
-        format.setCellSpacing(0);
-        format.setCellPadding(0);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        QTextTableFormat format = plainFormat();
         QList<QTextLength> constraints(captions.size(),
                                        QTextLength(QTextLength::PercentageLength, 100.0 / double(captions.size())));
         format.setColumnWidthConstraints(constraints);
@@ -201,12 +196,7 @@ public:
     void sides(const QList<std::pair<QString, QTextCharFormat>> &start, const QString &end,
                const QTextCharFormat &endFormat)
     {
-        QTextTableFormat format;
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
-        format.setBorder(0);
-        format.setCellSpacing(0);
-        format.setCellPadding(0);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        QTextTableFormat format = plainFormat();
         QTextTable *table = insertTable(1, 2, format);
         QTextTableCell startCell = table->cellAt(0, m_rtl ? 1 : 0);
         QTextCursor cursor = startCell.firstCursorPosition();
@@ -252,6 +242,18 @@ private:
         } else {
             m_cursor.insertBlock(block, format);
         }
+    }
+
+    // A full-width table without borders, for placing blocks side by side.
+    static QTextTableFormat plainFormat()
+    {
+        QTextTableFormat format;
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        format.setBorder(0);
+        format.setCellSpacing(0);
+        format.setCellPadding(0);
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        return format;
     }
 
     QTextTableFormat gridFormat(double padding) const

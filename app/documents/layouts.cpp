@@ -51,12 +51,23 @@ DocumentBlock documentTitle(const DocumentContext &, const QString &text)
     return block;
 }
 
-DocumentBlock informationLine(const DocumentContext &context, QStringView labelKey, const QString &value)
+namespace {
+
+// A line "label : value" of the given kind.
+DocumentBlock labelledLine(DocumentBlock::Kind kind, const DocumentContext &context, QStringView labelKey,
+                           const QString &value)
 {
     DocumentBlock block;
-    block.kind = DocumentBlock::Kind::Information;
+    block.kind = kind;
     block.text = caption(context, labelKey) + QStringLiteral(" : ") + value;
     return block;
+}
+
+} // namespace
+
+DocumentBlock informationLine(const DocumentContext &context, QStringView labelKey, const QString &value)
+{
+    return labelledLine(DocumentBlock::Kind::Information, context, labelKey, value);
 }
 
 DocumentBlock documentSpace(double points)
@@ -80,10 +91,7 @@ DocumentBlock documentTable(const DocumentContext &, const QStringList &headers,
 
 DocumentBlock totalLine(const DocumentContext &context, QStringView labelKey, const QString &value)
 {
-    DocumentBlock block;
-    block.kind = DocumentBlock::Kind::Total;
-    block.text = caption(context, labelKey) + QStringLiteral(" : ") + value;
-    return block;
+    return labelledLine(DocumentBlock::Kind::Total, context, labelKey, value);
 }
 
 DocumentBlock signatureRow(const DocumentContext &context, const QStringList &captionKeys)
