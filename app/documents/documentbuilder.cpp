@@ -33,6 +33,14 @@ constexpr double kRuleWidth = 0.8;
 constexpr double kRuleGap = 6;      // between the header and its rule, and the rule and the body
 constexpr double kFooterHeight = 14;
 constexpr double kFooterGap = 8;
+// Height of a line of 10 pt text in a table cell. Amiri's own line spacing
+// (1.76 em, room for the Arabic marks) would make every row twice as tall.
+constexpr double kCellLineHeight = 13;
+// Above a gridded table, also at the top of each page it continues on, where
+// its header row comes again under the page header's rule.
+constexpr double kTableTopGap = 6;
+constexpr double kCellPadding = 5;
+constexpr double kBorderWidth = 0.5;
 constexpr int kPdfResolution = 1200;
 const QColor kBorderColor(0x75, 0x75, 0x75);
 const QColor kHeaderBackground(0xE0, 0xE0, 0xE0);
@@ -126,7 +134,7 @@ public:
             std::reverse(head.begin(), head.end());
             std::reverse(widths.begin(), widths.end());
         }
-        QTextTableFormat format = gridFormat(5);
+        QTextTableFormat format = gridFormat(kCellPadding);
         format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
         format.setHeaderRowCount(1);
         QList<QTextLength> constraints;
@@ -136,7 +144,8 @@ public:
                                          : QTextLength(QTextLength::VariableLength, 0));
         }
         format.setColumnWidthConstraints(constraints);
-        QTextTable *table = insertTable(int(rows.size()) + 1, columns, format);
+        QTextTable *table = insertTable(int(rows.size()) + 1, columns, format, kTableTopGap);
+        m_tables.append(table);
 
         QTextTableCellFormat headerCell = cellFormat();
         headerCell.setBackground(kHeaderBackground);
@@ -144,13 +153,13 @@ public:
         const QTextCharFormat cellText = charFormat(10);
         const QTextTableCellFormat dataCell = cellFormat();
         for (int c = 0; c < columns; ++c)
-            fillCell(table->cellAt(0, c), headerCell, head.value(c), headerText);
+            fillCell(table->cellAt(0, c), headerCell, head.value(c), headerText, std::nullopt, kCellLineHeight);
         for (int r = 0; r < rows.size(); ++r) {
             QStringList &row = rows[r];
             if (m_rtl)
                 std::reverse(row.begin(), row.end());
             for (int c = 0; c < columns; ++c)
-                fillCell(table->cellAt(r + 1, c), dataCell, row.value(c), cellText);
+                fillCell(table->cellAt(r + 1, c), dataCell, row.value(c), cellText, std::nullopt, kCellLineHeight);
         }
         leaveTable();
     }
@@ -166,8 +175,8 @@ public:
         const QTextCharFormat value = charFormat(10);
         for (int r = 0; r < rows.size(); ++r) {
             const int labelColumn = m_rtl ? 1 : 0;
-            fillCell(table->cellAt(r, labelColumn), cell, rows[r].value(0), label);
-            fillCell(table->cellAt(r, 1 - labelColumn), cell, rows[r].value(1), value);
+            fillCell(table->cellAt(r, labelColumn), cell, rows[r].value(0), label, std::nullopt, kCellLineHeight);
+            fillCell(table->cellAt(r, 1 - labelColumn), cell, rows[r].value(1), value, std::nullopt, kCellLineHeight);
         }
         leaveTable();
     }
@@ -213,6 +222,9 @@ public:
         fillCell(table->cellAt(0, m_rtl ? 0 : 1), QTextTableCellFormat(), end, endFormat, endSide());
         leaveTable();
     }
+
+    // The tables with a header row, which may run over several pages.
+    const QList<QTextTable *> &tables() const { return m_tables; }
 
     // Makes the empty paragraph left after a last table take no room.
     void finish()
@@ -277,15 +289,16 @@ private:
         return format;
     }
 
-    QTextTable *insertTable(int rows, int columns, QTextTableFormat format)
+    QTextTable *insertTable(int rows, int columns, QTextTableFormat format, double topGap = 0)
     {
-        format.setTopMargin(units(takeSpace()));
+        format.setTopMargin(units(takeSpace() + topGap));
         m_fresh = false;
         return m_cursor.insertTable(rows, columns, format);
     }
 
     void fillCell(const QTextTableCell &cell, const QTextTableCellFormat &format, const QString &text,
-                  const QTextCharFormat &textFormat, std::optional<Qt::Alignment> alignment = std::nullopt)
+                  const QTextCharFormat &textFormat, std::optional<Qt::Alignment> alignment = std::nullopt,
+                  double lineHeight = 0)
     {
         QTextTableCell target = cell;
         target.setFormat(format);
@@ -293,6 +306,8 @@ private:
         QTextBlockFormat block;
         block.setAlignment(alignment.value_or(startSide()));
         block.setLayoutDirection(directionOf(text));
+        if (lineHeight > 0)
+            block.setLineHeight(units(lineHeight), QTextBlockFormat::FixedHeight);
         cursor.setBlockFormat(block);
         cursor.setBlockCharFormat(textFormat);
         if (!text.isEmpty())
@@ -311,7 +326,54 @@ private:
     bool m_rtl = false;
     bool m_fresh = true;
     double m_pendingSpace = 0;
+    QList<QTextTable *> m_tables;
 };
+
+// Where the content of each row of a laid-out table ends, in document
+// units: its cells hold lines of kCellLineHeight, then their padding.
+QList<double> rowBottoms(const QTextDocument &document, QTextTable *table)
+{
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    QList<double> bottoms;
+    bottoms.reserve(table->rows());
+    for (int r = 0; r < table->rows(); ++r) {
+        double bottom = 0;
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            for (QTextBlock block = cell.firstCursorPosition().block(); block.isValid(); block = block.next()) {
+                const int lines = block.layout() ? std::max(1, block.layout()->lineCount()) : 1;
+                bottom = std::max(bottom, layout->blockBoundingRect(block).top() + lines * units(kCellLineHeight));
+                if (block == cell.lastCursorPosition().block())
+                    break;
+            }
+        }
+        bottoms.append(bottom + units(kCellPadding));
+    }
+    return bottoms;
+}
+
+// A table that goes on to the next page ends on this one with its last
+// row: below it the layout leaves the side borders running down to the
+// bottom of the page and no closing border; that part is painted over and
+// the row closed.
+void closeTablesAtPageEnd(QPainter &painter, const QList<std::pair<QRectF, QList<double>>> &tables,
+                          const QRectF &slice)
+{
+    for (const auto &[frame, bottoms] : tables) {
+        if (frame.top() >= slice.bottom() || frame.bottom() <= slice.bottom())
+            continue;
+        double end = slice.top();
+        for (const double bottom : bottoms) {
+            if (bottom + units(kBorderWidth) <= slice.bottom() && bottom > end)
+                end = bottom;
+        }
+        if (end <= slice.top())
+            continue;
+        // These tables take the full width of the body.
+        painter.fillRect(QRectF(slice.left(), end, slice.width(), slice.bottom() - end), Qt::white);
+        painter.fillRect(QRectF(slice.left(), end, frame.right() - slice.left(), units(kBorderWidth)), kBorderColor);
+    }
+}
 
 void prepareTextDocument(QTextDocument &document, const DocumentContext &context, double width)
 {
@@ -408,11 +470,23 @@ QByteArray DocumentBuilder::buildDocument(const DocumentContext &context, const 
     const double bodyHeight = footerTop - kFooterGap - bodyTop;
 
     QTextDocument body;
+    QList<QTextTable *> tables;
     prepareTextDocument(body, context, contentWidth);
     body.setPageSize(QSizeF(units(contentWidth), units(bodyHeight)));
-    Writer bodyWriter(body, context);
-    writeBody(bodyWriter, content(context));
+    {
+        // One edit block: the layout runs once at the end instead of after
+        // every cell (a long table would otherwise be laid out again and again).
+        QTextCursor edit(&body);
+        edit.beginEditBlock();
+        Writer bodyWriter(body, context);
+        writeBody(bodyWriter, content(context));
+        edit.endEditBlock();
+        tables = bodyWriter.tables();
+    }
     const int pageCount = std::max(1, body.pageCount());
+    QList<std::pair<QRectF, QList<double>>> tableRows;
+    for (QTextTable *table : std::as_const(tables))
+        tableRows.append({body.documentLayout()->frameBoundingRect(table), rowBottoms(body, table)});
 
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -447,6 +521,7 @@ QByteArray DocumentBuilder::buildDocument(const DocumentContext &context, const 
         paint.clip = slice;
         paint.palette.setColor(QPalette::Text, Qt::black);
         body.documentLayout()->draw(&painter, paint);
+        closeTablesAtPageEnd(painter, tableRows, slice);
         painter.restore();
         // Footer.
         painter.setFont(footerFont);

@@ -73,8 +73,12 @@ TEST_F(DocumentBuilderTest, LongTableRepeatsItsHeaderRowAndEveryPageHasHeaderAnd
         EXPECT_TRUE(text.contains(QStringLiteral("Direction des Moyens")));
         EXPECT_TRUE(text.contains(QStringLiteral("Imprimé le 15/03/2026 11:30")));
         EXPECT_TRUE(text.contains(QStringLiteral("%1 / %2").arg(page + 1).arg(pages)));
-        EXPECT_TRUE(text.contains(QStringLiteral("N° d'inventaire")));
-        EXPECT_TRUE(text.contains(QStringLiteral("Quantité")));
+        // Every page the table runs onto starts with its header row (the
+        // signatures may come alone on a last page).
+        if (text.contains(QStringLiteral("Article numéro"))) {
+            EXPECT_TRUE(text.contains(QStringLiteral("N° d'inventaire")));
+            EXPECT_TRUE(text.contains(QStringLiteral("Quantité")));
+        }
     }
     // The rows run on without loss or repetition.
     QString all;
