@@ -2,6 +2,7 @@
 
 #include "core/formatting.h"
 #include "data/rowstream.h"
+#include "stock/quantities/balances.h"
 
 #include <QRegularExpression>
 
@@ -26,12 +27,12 @@ const QStringView kLotsSql =
     u"  LEFT JOIN unites u ON u.id = p.id_unite\n"
     u" WHERE :produit IS NULL OR p.id = :produit";
 
-// Step 2: net exits not tied to a lot.
-const QStringView kExitsSql =
-    u"SELECT p.id, COALESCE((SELECT SUM(dd.quantite) FROM decharges_details dd WHERE dd.id_produit = p.id), 0) - COALESCE((SELECT SUM(rd.quantite) FROM retours_details rd WHERE rd.id_produit = p.id), 0)\n"
-    u"       + COALESCE((SELECT SUM(fd.quantite) FROM reformes_details fd WHERE fd.id_produit = p.id\n"
-    u"                    AND fd.id_bureau IS NULL AND fd.id_achats_details IS NULL), 0) AS sorties\n"
-    u"  FROM produits p WHERE :produit IS NULL OR p.id = :produit";
+// Step 2: net exits not tied to a lot (write-offs from an office are not
+// exits of the store: their goods left it with the hand-over).
+const QString kExitsSql = QStringLiteral("SELECT p.id, ") + handOversSum(u"p.id") + QStringLiteral(" - ")
+                          + returnsSum(u"p.id") + QStringLiteral("\n       + ")
+                          + storeWriteOffsSum(u"p.id", true)
+                          + QStringLiteral(" AS sorties\n  FROM produits p WHERE :produit IS NULL OR p.id = :produit");
 
 // Step 3: write-offs from the store that name a lot.
 const QStringView kLotWriteOffsSql =

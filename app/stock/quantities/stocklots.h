@@ -49,7 +49,7 @@ QList<StockLot> listStockLots(AppDatabase &db);
 // benchmarks): the lots, the net exits per product, the lot-named
 // write-offs. The first two take :produit (NULL for every product).
 extern const QStringView kLotsSql;
-extern const QStringView kExitsSql;
+extern const QString kExitsSql;
 extern const QStringView kLotWriteOffsSql;
 
 // Per product, the lot still in store (remaining > 0) with an expiry that
