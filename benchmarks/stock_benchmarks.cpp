@@ -402,7 +402,7 @@ int main(int argc, char **argv)
     printDataSet();
     printPlan("chargement des produits", inv::kProductsLoadSql.toString());
     printPlan("lots (étape 1)", inv::kLotsSql.toString());
-    printPlan("sorties nettes (étape 2)", inv::kExitsSql.toString());
+    printPlan("sorties nettes (étape 2)", inv::kExitsSql);
     printPlan("réformes nommant un lot (étape 3)", inv::kLotWriteOffsSql.toString());
     printPlan("dates des achats pour la péremption", inv::kExpiryVoucherDatesSql.toString());
     printPlan("lignes d'achat pour la péremption", inv::kExpiryLinesSql.toString());

@@ -1,5 +1,7 @@
 #include "core/formatting.h"
 
+#include "core/quantity.h"
+
 #include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
@@ -152,9 +154,7 @@ QString formatAmount(std::optional<double> value)
 
 QString formatQuantity(std::optional<double> value)
 {
-    double x = value.value_or(0.0);
-    if (x == 0.0)
-        x = 0.0; // no "-0"
+    const double x = roundQuantity(value.value_or(0.0)); // also no "-0"
     if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 1e15)
         return QString::number(static_cast<long long>(x));
     QString text = QString::number(x, 'f', QLocale::FloatingPointShortest);

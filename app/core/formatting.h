@@ -44,7 +44,8 @@ QString isolateLtr(const QString &text);
 
 // 1 234 567,89 DA (no-break spaces); none counts as 0.
 QString formatAmount(std::optional<double> value);
-// 3 rather than 3.0; 2,5; none counts as 0.
+// 3 rather than 3.0; 2,5; rounded to six decimals (roundQuantity), so
+// 0,3 − 0,1 shows 0,2; none counts as 0.
 QString formatQuantity(std::optional<double> value);
 // Surrounding and inner white space removed, "," read as "."; none when not
 // a number.

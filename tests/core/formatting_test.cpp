@@ -33,7 +33,9 @@ TEST(Formatting, QuantitiesAndDecimalInput)
     EXPECT_EQ(formatQuantity(2.5), QStringLiteral("2,5"));
     EXPECT_EQ(formatQuantity(std::nullopt), QStringLiteral("0"));
     EXPECT_EQ(formatQuantity(-0.0), QStringLiteral("0"));
-    EXPECT_EQ(formatQuantity(0.1 + 0.2), QStringLiteral("0,30000000000000004"));
+    EXPECT_EQ(formatQuantity(0.1 + 0.2), QStringLiteral("0,3"));
+    EXPECT_EQ(formatQuantity(0.3 - 0.1 - 0.2), QStringLiteral("0"));
+    EXPECT_EQ(formatQuantity(0.125), QStringLiteral("0,125"));
     EXPECT_EQ(formatQuantity(1e20), QStringLiteral("100000000000000000000"));
 
     const std::pair<QString, std::optional<double>> inputs[] = {

@@ -2,8 +2,10 @@
 
 #include "catalogue.h"
 
+#include "core/quantity.h"
 #include "data/connection.h"
 #include "data/database.h"
+#include "stock/quantities/lotcharging.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -274,32 +276,29 @@ struct ItemSim
     std::int64_t lineId = 0;
 };
 
+// Adds `delta` to a running quantity, rounded as every computed quantity.
+void add(double &total, double delta)
+{
+    total = inv::roundQuantity(total + delta);
+}
+
 // What is left of each lot, charged as listStockLots charges it.
 std::vector<double> lotRemainings(const ProductSim &p)
 {
     const std::size_t n = p.lots.size();
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const LotSim &x = p.lots[a];
-        const LotSim &y = p.lots[b];
-        if (x.expiry.empty() != y.expiry.empty())
-            return !x.expiry.empty();
-        if (x.expiry != y.expiry)
-            return x.expiry < y.expiry;
-        return x.date < y.date;
-    });
+    std::vector<inv::LotOrder> orders(n);
     std::vector<double> remaining(n);
-    for (std::size_t i = 0; i < n; ++i)
-        remaining[i] = std::clamp(p.lots[i].quantity - p.lots[i].named, 0.0, p.lots[i].quantity);
-    double left = p.exits;
-    for (std::size_t i : order) {
-        if (!(left > 0))
-            break;
-        const double taken = std::min(left, remaining[i]);
-        remaining[i] -= taken;
-        left -= taken;
+    for (std::size_t i = 0; i < n; ++i) {
+        const LotSim &lot = p.lots[i];
+        orders[i] = inv::lotOrder(lot.lineId > 0 ? std::optional<qint64>(lot.lineId) : std::nullopt,
+                                  QUtf8StringView(lot.date), QUtf8StringView(lot.expiry));
+        remaining[i] = inv::leftAfterNamedWriteOffs(lot.quantity, lot.named);
     }
+    inv::chargeFirstExpiringFirst(
+        order.begin(), order.end(), p.exits, [&orders](std::size_t i) -> const inv::LotOrder & { return orders[i]; },
+        [&remaining](std::size_t i) -> double & { return remaining[i]; });
     return remaining;
 }
 
@@ -638,7 +637,7 @@ private:
     void changeOffice(int product, int office, double delta)
     {
         double &held = m_officeQuantity[pairKey(product, office)];
-        held += delta;
+        add(held, delta);
         IndexedSet &set = m_officeHeld[std::size_t(office)];
         if (held > 0) {
             set.add(product);
@@ -712,7 +711,7 @@ private:
                                           .optionalText(5, expiry)
                                           .run();
             p.lots.push_back(LotSim{line, q, 0, expiry, now()});
-            p.balance += q;
+            add(p.balance, q);
             updateStock(product);
             if (!expiry.empty())
                 m_expiring.push({day(expiry), product, int(p.lots.size()) - 1});
@@ -742,8 +741,8 @@ private:
             ProductSim &p = m_products[std::size_t(product)];
             const double q = takeQuantity(p, p.balance, mostTaken(p));
             m_dechargeLigne.integer(1, voucher).integer(2, p.id).real(3, q).run();
-            p.balance -= q;
-            p.exits += q;
+            add(p.balance, -q);
+            add(p.exits, q);
             updateStock(product);
             changeOffice(product, office, q);
             if (p.durable) {
@@ -780,8 +779,8 @@ private:
             const double there = m_officeQuantity[pairKey(product, office)];
             const double q = takeQuantity(p, there, p.durable ? 2 : 5);
             m_retourLigne.integer(1, voucher).integer(2, p.id).real(3, q).run();
-            p.balance += q;
-            p.exits -= q;
+            add(p.balance, q);
+            add(p.exits, -q);
             updateStock(product);
             changeOffice(product, office, -q);
             if (p.durable) {
@@ -840,10 +839,10 @@ private:
                 m_reformeLigne.integer(1, header()).integer(2, p.id).real(3, left).null(4)
                     .optionalInteger(5, lot.lineId).run();
                 if (lot.lineId > 0)
-                    lot.named += left;
+                    add(lot.named, left);
                 else
-                    p.exits += left;
-                p.balance -= left;
+                    add(p.exits, left);
+                add(p.balance, -left);
                 updateStock(product);
                 if (p.durable)
                     recordStates(takeItems(p.storeItems, left, lot.lineId), "reforme", voucher);
@@ -892,8 +891,8 @@ private:
                         const double q = takeQuantity(p, available, 4);
                         m_reformeLigne.integer(1, header()).integer(2, p.id).real(3, q).null(4)
                             .integer(5, lotLine).run();
-                        p.lots[i].named += q;
-                        p.balance -= q;
+                        add(p.lots[i].named, q);
+                        add(p.balance, -q);
                         updateStock(product);
                         ++written;
                         continue;
@@ -901,8 +900,8 @@ private:
                 }
                 const double q = takeQuantity(p, available, p.durable ? 1 : 4);
                 m_reformeLigne.integer(1, header()).integer(2, p.id).real(3, q).null(4).null(5).run();
-                p.balance -= q;
-                p.exits += q;
+                add(p.balance, -q);
+                add(p.exits, q);
                 updateStock(product);
                 if (p.durable)
                     recordStates(takeItems(p.storeItems, q), "reforme", voucher);

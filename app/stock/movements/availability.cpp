@@ -1,27 +1,12 @@
 #include "stock/movements/availability.h"
 
-#include "core/formatting.h"
-#include "stock/products/products.h"
+#include "stock/quantities/balances.h"
 
 #include <QSet>
 
 namespace inv {
 
 namespace {
-
-bool isParameterName(QStringView parameter)
-{
-    if (parameter.size() < 2 || parameter[0] != u':')
-        return false;
-    for (qsizetype i = 1; i < parameter.size(); ++i) {
-        const QChar c = parameter[i];
-        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-        const bool digit = c >= u'0' && c <= u'9';
-        if (!letter && !(digit && i > 1))
-            return false;
-    }
-    return true;
-}
 
 QString productDetail(AppDatabase &db, qint64 productId)
 {
@@ -41,32 +26,6 @@ TextRows listOffices(AppDatabase &db)
 QString officeLabel(const TextRow &office)
 {
     return office.text(u"bureau") + QStringLiteral(" - ") + office.text(u"service");
-}
-
-QString officeQuantityExpression(QStringView parameter)
-{
-    if (!isParameterName(parameter))
-        throw DatabaseError(QStringLiteral("Nom de paramètre attendu : ") + parameter.toString());
-    const QString b = parameter.toString();
-    return QStringLiteral("(COALESCE((SELECT SUM(dd.quantite) FROM decharges_details dd JOIN "
-                          "decharges d ON d.id = dd.id_decharge WHERE dd.id_produit = p.id AND "
-                          "d.id_bureau = ")
-           + b
-           + QStringLiteral("), 0) - COALESCE((SELECT SUM(rd.quantite) FROM retours_details rd "
-                            "JOIN retours r ON r.id = rd.id_retour WHERE rd.id_produit = p.id AND "
-                            "r.id_bureau = ")
-           + b
-           + QStringLiteral("), 0) - COALESCE((SELECT SUM(fd.quantite) FROM reformes_details fd "
-                            "WHERE fd.id_produit = p.id AND fd.id_bureau = ")
-           + b + QStringLiteral("), 0))");
-}
-
-double officeQuantity(AppDatabase &db, qint64 productId, qint64 officeId)
-{
-    static const QString sql = QStringLiteral("SELECT ") + officeQuantityExpression(u":b")
-                               + QStringLiteral(" FROM produits p WHERE p.id = :p");
-    return toNumber(db.queryScalar(sql, {{QStringLiteral("p"), productId},
-                                         {QStringLiteral("b"), officeId}}));
 }
 
 void recheckAvailability(AppDatabase &db, const QList<qint64> &productIds,

@@ -1,6 +1,8 @@
 #include "stock/products/products.h"
 
 #include "core/formatting.h"
+#include "core/quantity.h"
+#include "stock/quantities/balances.h"
 #include "stock/quantities/stocklots.h"
 
 #include <QRandomGenerator>
@@ -8,9 +10,6 @@
 #include <cmath>
 
 namespace inv {
-
-const QStringView kProductBalanceSql =
-    u"SELECT (p.stock_initial + COALESCE((SELECT SUM(ad.quantite) FROM achats_details ad WHERE ad.id_produit = p.id), 0) - COALESCE((SELECT SUM(dd.quantite) FROM decharges_details dd WHERE dd.id_produit = p.id), 0) + COALESCE((SELECT SUM(rd.quantite) FROM retours_details rd WHERE rd.id_produit = p.id), 0) - COALESCE((SELECT SUM(fd.quantite) FROM reformes_details fd WHERE fd.id_produit = p.id AND fd.id_bureau IS NULL), 0)) FROM produits p WHERE p.id = :id";
 
 const QStringView kProductsLoadSql =
     u"    SELECT p.id, p.code, p.nom, p.id_categorie, c.nom AS categorie, p.type, p.id_unite, u.nom AS unite,\n"
@@ -61,11 +60,6 @@ qint64 count(AppDatabase &db, QStringView sql, qint64 id)
 }
 
 } // namespace
-
-double productBalance(AppDatabase &db, qint64 productId)
-{
-    return toNumber(db.queryScalar(kProductBalanceSql, {{QStringLiteral("id"), productId}}));
-}
 
 QString proposeProductCode(AppDatabase &db, const std::function<quint32()> &draw)
 {
@@ -204,7 +198,7 @@ ActionResult updateProduct(AppDatabase &db, qint64 id, const FormValues &values)
 
         // 5. The balance may not become negative.
         const double storedStock = toNumber(stored->get(u"stock_initial"));
-        if (productBalance(db, id) - storedStock + v.stock < 0)
+        if (roundQuantity(productBalance(db, id) - storedStock + v.stock) < 0)
             refuseAction(QStringLiteral("produits_err_balance"));
 
         // 6. Write.

@@ -1,7 +1,6 @@
 #pragma once
 
-// The product catalogue's data side: the store balance, the
-// proposed product code, validation, insert / update / remove with their
+// The product catalogue's data side: the proposed product code, validation, insert / update / remove with their
 // protections, the list load with the expiry state of each product, and the
 // initial values of the add and edit forms. Everything taking an
 // AppDatabase runs on the database worker; the rest is pure.
@@ -21,16 +20,6 @@
 namespace inv {
 
 struct StockLot;
-
-// The store balance of a product: initial stock + purchases − hand-overs +
-// returns − write-offs from the store (write-offs made in an office are not
-// counted). Runs on `db`, so inside its transaction when it runs one; 0 when
-// there is no such product or the result is not a number.
-double productBalance(AppDatabase &db, qint64 productId);
-
-// The single-product balance statement (parameter :id), shared with the
-// availability re-check of movements.
-extern const QStringView kProductBalanceSql;
 
 // A free product code: "PRD-" + six upper-case hexadecimal digits drawn
 // uniformly from the system's cryptographically secure source, redrawn
@@ -69,7 +58,8 @@ ProductValidation validateProduct(AppDatabase &db, const FormValues &values, qin
 
 // Validate then insert ("ok_ajoute").
 ActionResult insertProduct(AppDatabase &db, const FormValues &values);
-// Validate, protect inventory numbers and the balance, then update ("ok_modifie").
+// Validate, protect inventory numbers and the store balance (productBalance
+// of stock/quantities), then update ("ok_modifie").
 ActionResult updateProduct(AppDatabase &db, qint64 id, const FormValues &values);
 // Refuse when any voucher line or inventory number refers to the product,
 // else delete ("ok_supprime").

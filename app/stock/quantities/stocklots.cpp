@@ -2,6 +2,8 @@
 
 #include "core/formatting.h"
 #include "data/rowstream.h"
+#include "stock/quantities/balances.h"
+#include "stock/quantities/lotcharging.h"
 
 #include <QRegularExpression>
 
@@ -26,12 +28,12 @@ const QStringView kLotsSql =
     u"  LEFT JOIN unites u ON u.id = p.id_unite\n"
     u" WHERE :produit IS NULL OR p.id = :produit";
 
-// Step 2: net exits not tied to a lot.
-const QStringView kExitsSql =
-    u"SELECT p.id, COALESCE((SELECT SUM(dd.quantite) FROM decharges_details dd WHERE dd.id_produit = p.id), 0) - COALESCE((SELECT SUM(rd.quantite) FROM retours_details rd WHERE rd.id_produit = p.id), 0)\n"
-    u"       + COALESCE((SELECT SUM(fd.quantite) FROM reformes_details fd WHERE fd.id_produit = p.id\n"
-    u"                    AND fd.id_bureau IS NULL AND fd.id_achats_details IS NULL), 0) AS sorties\n"
-    u"  FROM produits p WHERE :produit IS NULL OR p.id = :produit";
+// Step 2: net exits not tied to a lot (write-offs from an office are not
+// exits of the store: their goods left it with the hand-over).
+const QString kExitsSql = QStringLiteral("SELECT p.id, ") + handOversSum(u"p.id") + QStringLiteral(" - ")
+                          + returnsSum(u"p.id") + QStringLiteral("\n       + ")
+                          + storeWriteOffsSum(u"p.id", true)
+                          + QStringLiteral(" AS sorties\n  FROM produits p WHERE :produit IS NULL OR p.id = :produit");
 
 // Step 3: write-offs from the store that name a lot.
 const QStringView kLotWriteOffsSql =
@@ -39,30 +41,10 @@ const QStringView kLotWriteOffsSql =
 
 namespace {
 
-// One code unit of a text as a number (bytes unsigned).
-int unitAt(QByteArrayView text, qsizetype i)
+// Bytes read from a row, as the UTF-8 text they are.
+QUtf8StringView utf8View(QByteArrayView bytes)
 {
-    return static_cast<unsigned char>(text[i]);
-}
-int unitAt(QStringView text, qsizetype i)
-{
-    return text[i].unicode();
-}
-
-// The number yyyymmdd of a YYYY-MM-DD text, or -1 for any other text.
-template <typename Text>
-int dateKey(Text text)
-{
-    if (text.size() != 10 || unitAt(text, 4) != '-' || unitAt(text, 7) != '-')
-        return -1;
-    int key = 0;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        const int c = unitAt(text, i);
-        if (c < '0' || c > '9')
-            return -1;
-        key = key * 10 + (c - '0');
-    }
-    return key;
+    return QUtf8StringView(bytes.data(), bytes.size());
 }
 
 // Id -> number (a product's group, a purchase line's lot): a plain table
@@ -96,38 +78,15 @@ private:
     QHash<qint64, int> m_sparse;
 };
 
-// The number yyyymmddhhmmss of a "YYYY-MM-DD HH:MM:SS" text, or -1 for any
-// other text.
-template <typename Text>
-qint64 timestampKey(Text text)
-{
-    if (text.size() != 19 || unitAt(text, 10) != ' ' || unitAt(text, 13) != ':' || unitAt(text, 16) != ':')
-        return -1;
-    const int day = dateKey(text.first(10));
-    if (day < 0)
-        return -1;
-    qint64 key = day;
-    for (int i : {11, 12, 14, 15, 17, 18}) {
-        const int c = unitAt(text, i);
-        if (c < '0' || c > '9')
-            return -1;
-        key = key * 10 + (c - '0');
-    }
-    return key;
-}
-
-// No expiry at all (dateKey gives -1 for a text that is not YYYY-MM-DD).
-constexpr int kNoExpiry = -2;
-
 // What the charging order needs of a lot, in read order.
 struct LotFigures
 {
     qint64 lineId = 0;
     qint64 productId = 0;
-    qint64 dateKey = -1;   // timestampKey of the date
+    qint64 dateKey = kOtherForm; // of the date
     double quantity = 0;
     double remaining = 0;
-    int expiryKey = kNoExpiry; // dateKey of the expiry, kNoExpiry without one
+    int expiryKey = kNoExpiry; // of the expiry
     int group = 0;             // the product's number
     std::uint32_t read = 0;    // position in read order
     bool hasLine = false;
@@ -156,7 +115,7 @@ public:
             && std::memcmp(bytes.data(), m_lastBytes.data(), m_lastBytes.size()) == 0)
             return m_last;
         m_lastBytes.assign(bytes.data(), std::size_t(bytes.size()));
-        const int key = dates ? dateKey(bytes) : -1;
+        const int key = dates ? expiryKey(utf8View(bytes)) : kOtherForm;
         if (key >= 0) {
             const auto found = m_byDate.constFind(key);
             if (found != m_byDate.constEnd())
@@ -186,39 +145,6 @@ struct ProductTexts
 {
     QString code, name, unit;
 };
-
-int sign(int value)
-{
-    return (value > 0) - (value < 0);
-}
-
-// Lots with an expiry first; then by expiry text, then by date text (both
-// sort as dates). Compares the keys when both texts have the usual form,
-// the texts otherwise. 0 when equal.
-int compareForCharging(const LotFigures &a, const LotFigures &b, const std::vector<LotTexts> &texts,
-                       const LotTextTables &tables)
-{
-    const bool aDated = a.expiryKey != kNoExpiry;
-    const bool bDated = b.expiryKey != kNoExpiry;
-    if (aDated != bDated)
-        return aDated ? -1 : 1;
-    if (aDated) {
-        if (a.expiryKey >= 0 && b.expiryKey >= 0) {
-            if (a.expiryKey != b.expiryKey)
-                return a.expiryKey < b.expiryKey ? -1 : 1;
-        } else if (const int c = QString::compare(tables.expiries[texts[a.read].expiry],
-                                                  tables.expiries[texts[b.read].expiry])) {
-            return sign(c);
-        }
-    }
-    if (a.dateKey >= 0 && b.dateKey >= 0)
-        return a.dateKey == b.dateKey ? 0 : (a.dateKey < b.dateKey ? -1 : 1);
-    return sign(QString::compare(tables.dates[texts[a.read].date], tables.dates[texts[b.read].date]));
-}
-
-} // namespace
-
-namespace {
 
 // The lots of every product with what remains of each (steps 1 to 4), in
 // the order listStockLots returns them, before they become StockLot records.
@@ -291,8 +217,8 @@ LotComputation computeLots(AppDatabase &db)
         lot.group = group;
         const QByteArrayView date = row.utf8(6);
         const QByteArrayView expiry = row.utf8(7);
-        lot.dateKey = timestampKey(date);
-        lot.expiryKey = expiry.isEmpty() ? kNoExpiry : dateKey(expiry);
+        lot.dateKey = dateKey(utf8View(date));
+        lot.expiryKey = expiryKey(utf8View(expiry));
         lot.quantity = row.number(8);
         lot.remaining = lot.quantity;
         figures.push_back(lot);
@@ -317,7 +243,7 @@ LotComputation computeLots(AppDatabase &db)
         if (at < 0)
             return;
         LotFigures &lot = figures[std::size_t(at)];
-        lot.remaining = std::clamp(lot.remaining - row.number(1), 0.0, std::max(lot.quantity, 0.0));
+        lot.remaining = leftAfterNamedWriteOffs(lot.quantity, row.number(1));
     });
 
     // 4. The lots grouped by product (read order kept within a product),
@@ -335,22 +261,23 @@ LotComputation computeLots(AppDatabase &db)
         for (const LotFigures &lot : figures)
             grouped[next[std::size_t(lot.group)]++] = lot;
     }
-    const auto before = [&texts, &tables](const LotFigures &a, const LotFigures &b) {
-        const int order = compareForCharging(a, b, texts, tables);
-        return order != 0 ? order < 0 : a.read < b.read;
+    const auto orderOf = [&texts, &tables](const LotFigures &lot) {
+        LotOrder order;
+        order.expiry = lot.expiryKey;
+        if (lot.expiryKey == kOtherForm)
+            order.expiryText = tables.expiries[texts[lot.read].expiry];
+        order.date = lot.dateKey;
+        if (lot.dateKey == kOtherForm)
+            order.dateText = tables.dates[texts[lot.read].date];
+        if (lot.hasLine)
+            order.lineId = lot.lineId;
+        return order;
     };
+    const auto remainingOf = [](LotFigures &lot) -> double & { return lot.remaining; };
     for (std::size_t g = 0; g + 1 < groupStart.size(); ++g) {
-        const auto first = grouped.begin() + std::ptrdiff_t(groupStart[g]);
-        const auto last = grouped.begin() + std::ptrdiff_t(groupStart[g + 1]);
-        std::sort(first, last, before);
-        double left = exits[g];
-        for (auto lot = first; lot != last && left > 0; ++lot) {
-            const double taken = std::min(left, lot->remaining);
-            if (taken <= 0)
-                continue;
-            lot->remaining -= taken;
-            left -= taken;
-        }
+        chargeFirstExpiringFirst(grouped.begin() + std::ptrdiff_t(groupStart[g]),
+                                 grouped.begin() + std::ptrdiff_t(groupStart[g + 1]), exits[g], orderOf,
+                                 remainingOf);
     }
 
     return out;
@@ -423,56 +350,15 @@ namespace {
 struct ExpiryLot
 {
     qint64 lineId = 0; // for a purchase line
-    qint64 dateKey = -1; // timestampKey of the date
+    qint64 dateKey = kOtherForm; // of the date
     double quantity = 0;
     double remaining = 0;
-    int expiryKey = kNoExpiry; // dateKey of the expiry, kNoExpiry without one
+    int expiryKey = kNoExpiry; // of the expiry
     int group = 0;             // the product's row
     std::uint32_t oddDate = 0;   // the date's text when not usual (index in the odd texts, 0: none)
     std::uint32_t oddExpiry = 0; // the same for the expiry
     bool line = false;           // a purchase line, not the initial stock
 };
-
-// Writes `count` digits of `value` (zero-padded) at `out`; returns the end.
-QChar *writeDigits(QChar *out, int value, int count)
-{
-    for (int i = count - 1; i >= 0; --i, value /= 10)
-        out[i] = QChar(u'0' + value % 10);
-    return out + count;
-}
-
-// Writes a dateKey as "YYYY-MM-DD" at `out`; returns the end.
-QChar *writeDate(QChar *out, int key)
-{
-    out = writeDigits(out, key / 10000, 4);
-    *out++ = u'-';
-    out = writeDigits(out, key / 100 % 100, 2);
-    *out++ = u'-';
-    return writeDigits(out, key % 100, 2);
-}
-
-// The text of a dateKey: "YYYY-MM-DD".
-QString dateText(int key)
-{
-    QString text(10, Qt::Uninitialized);
-    writeDate(text.data(), key);
-    return text;
-}
-
-// The text of a timestampKey: "YYYY-MM-DD HH:MM:SS".
-QString timestampText(qint64 key)
-{
-    const int time = int(key % 1000000);
-    QString text(19, Qt::Uninitialized);
-    QChar *out = writeDate(text.data(), int(key / 1000000));
-    *out++ = u' ';
-    out = writeDigits(out, time / 10000, 2);
-    *out++ = u':';
-    out = writeDigits(out, time / 100 % 100, 2);
-    *out++ = u':';
-    writeDigits(out, time % 100, 2);
-    return text;
-}
 
 // The lots of the products of a load, with the few texts that are not in
 // the usual date forms.
@@ -483,57 +369,47 @@ public:
 
     std::vector<ExpiryLot> lots;
 
-    // Keys of a date and an expiry read as bytes or as text.
-    template <typename Text>
-    void setDate(ExpiryLot &lot, Text text)
+    // Keys of a date and an expiry read as bytes (UTF-8) or as text.
+    void setDate(ExpiryLot &lot, QByteArrayView bytes) { setDate(lot, QAnyStringView(utf8View(bytes))); }
+    void setDate(ExpiryLot &lot, QAnyStringView text)
     {
-        lot.dateKey = timestampKey(text);
-        if (lot.dateKey < 0 && !text.isEmpty())
+        lot.dateKey = dateKey(text);
+        if (lot.dateKey == kOtherForm && !text.isEmpty())
             lot.oddDate = keep(text);
     }
-    template <typename Text>
-    void setExpiry(ExpiryLot &lot, Text text)
+    void setExpiry(ExpiryLot &lot, QByteArrayView bytes) { setExpiry(lot, QAnyStringView(utf8View(bytes))); }
+    void setExpiry(ExpiryLot &lot, QAnyStringView text)
     {
-        if (text.isEmpty())
-            return;
-        lot.expiryKey = dateKey(text);
-        if (lot.expiryKey < 0)
+        lot.expiryKey = expiryKey(text);
+        if (lot.expiryKey == kOtherForm)
             lot.oddExpiry = keep(text);
     }
 
     QString date(const ExpiryLot &lot) const
     {
-        return lot.dateKey >= 0 ? timestampText(lot.dateKey) : m_odd[lot.oddDate];
+        return lot.dateKey >= 0 ? dateFromKey(lot.dateKey) : m_odd[lot.oddDate];
     }
     QString expiry(const ExpiryLot &lot) const
     {
         if (lot.expiryKey == kNoExpiry)
             return QString();
-        return lot.expiryKey >= 0 ? dateText(lot.expiryKey) : m_odd[lot.oddExpiry];
+        return lot.expiryKey >= 0 ? expiryFromKey(lot.expiryKey) : m_odd[lot.oddExpiry];
     }
 
-    // The charging order of the lot list among lots with an expiry: by
-    // expiry, then by date (keys when both are usual, texts otherwise),
-    // then read order (the initial stock, then the purchase lines by id).
-    bool before(std::uint32_t a, std::uint32_t b) const
+    // Where lot `at` stands in the charging order.
+    LotOrder order(std::uint32_t at) const
     {
-        const ExpiryLot &x = lots[a];
-        const ExpiryLot &y = lots[b];
-        if (x.expiryKey >= 0 && y.expiryKey >= 0) {
-            if (x.expiryKey != y.expiryKey)
-                return x.expiryKey < y.expiryKey;
-        } else if (const int c = QString::compare(expiry(x), expiry(y))) {
-            return c < 0;
-        }
-        if (x.dateKey >= 0 && y.dateKey >= 0) {
-            if (x.dateKey != y.dateKey)
-                return x.dateKey < y.dateKey;
-        } else if (const int c = QString::compare(date(x), date(y))) {
-            return c < 0;
-        }
-        if (x.line != y.line)
-            return y.line;
-        return x.lineId < y.lineId;
+        const ExpiryLot &lot = lots[at];
+        LotOrder order;
+        order.expiry = lot.expiryKey;
+        if (lot.expiryKey == kOtherForm)
+            order.expiryText = m_odd[lot.oddExpiry];
+        order.date = lot.dateKey;
+        if (lot.dateKey == kOtherForm)
+            order.dateText = m_odd[lot.oddDate];
+        if (lot.line)
+            order.lineId = lot.lineId;
+        return order;
     }
     // Whether a's expiry sorts before b's.
     bool expiresBefore(const ExpiryLot &a, const ExpiryLot &b) const
@@ -544,12 +420,7 @@ public:
     }
 
 private:
-    std::uint32_t keep(QByteArrayView text)
-    {
-        m_odd.push_back(QString::fromUtf8(text));
-        return std::uint32_t(m_odd.size() - 1);
-    }
-    std::uint32_t keep(QStringView text)
+    std::uint32_t keep(QAnyStringView text)
     {
         m_odd.push_back(text.toString());
         return std::uint32_t(m_odd.size() - 1);
@@ -684,8 +555,8 @@ QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &r
     //    quantity.
     for (std::size_t at = 0; at < lots.lots.size(); ++at) {
         ExpiryLot &lot = lots.lots[at];
-        if (lot.line && namedOnLot[at] != 0)
-            lot.remaining = std::clamp(lot.remaining - namedOnLot[at], 0.0, std::max(lot.quantity, 0.0));
+        if (lot.line)
+            lot.remaining = leftAfterNamedWriteOffs(lot.quantity, namedOnLot[at]);
     }
 
     // 4. Lot indices grouped by product, each product's lots put in charging
@@ -705,27 +576,21 @@ QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &r
         for (std::size_t i = 0; i < count; ++i)
             order[next[std::size_t(lots.lots[i].group)]++] = std::uint32_t(i);
     }
-    const auto before = [&lots](std::uint32_t a, std::uint32_t b) { return lots.before(a, b); };
+    const auto orderOf = [&lots](std::uint32_t at) { return lots.order(at); };
+    const auto remainingOf = [&lots](std::uint32_t at) -> double & { return lots.lots[at].remaining; };
     nearest.reserve(qsizetype(groupCount));
     for (std::size_t g = 0; g < groupCount; ++g) {
         const auto begin = order.begin() + std::ptrdiff_t(groupStart[g]);
         const auto end = order.begin() + std::ptrdiff_t(groupStart[g + 1]);
         if (begin == end)
             continue;
-        std::sort(begin, end, before);
         const TextRow &row = rows[qsizetype(g)];
-        double left = cellNumber(row, handOversColumn) - cellNumber(row, returnsColumn)
-                      + (hasNamed[g] ? unnamed[g] : cellNumber(row, writeOffsColumn));
+        const double exits = cellNumber(row, handOversColumn) - cellNumber(row, returnsColumn)
+                             + (hasNamed[g] ? unnamed[g] : cellNumber(row, writeOffsColumn));
+        chargeFirstExpiringFirst(begin, end, exits, orderOf, remainingOf);
         const ExpiryLot *kept = nullptr;
         for (auto at = begin; at != end; ++at) {
-            ExpiryLot &lot = lots.lots[*at];
-            if (left > 0) {
-                const double taken = std::min(left, lot.remaining);
-                if (taken > 0) {
-                    lot.remaining -= taken;
-                    left -= taken;
-                }
-            }
+            const ExpiryLot &lot = lots.lots[*at];
             if (lot.remaining > 0 && (!kept || lots.expiresBefore(lot, *kept)))
                 kept = &lot;
         }
@@ -787,7 +652,7 @@ std::optional<qint64> daysLeft(const StockLot &lot, const QDateTime &now)
 {
     // The stored form YYYY-MM-DD directly; any other through parseDateTime.
     if (lot.expiry.size() == 10) {
-        const int key = dateKey(QStringView(lot.expiry));
+        const int key = expiryKey(lot.expiry);
         if (key >= 0) {
             const QDate date(key / 10000, key / 100 % 100, key % 100);
             if (!date.isValid())

@@ -42,14 +42,15 @@ inline constexpr QStringView kExpiryValid = u"valide";
 // their first lot is read), each product's lots in charging order: lot-named
 // write-offs from the store charged to their own lot (never below 0), then
 // the product's net exits charged first-expiring-first, lots without expiry
-// last; what cannot be charged is dropped, negative exits charge nothing.
+// last (chargeFirstExpiringFirst of lotcharging.h); what cannot be charged
+// is dropped, negative exits charge nothing.
 QList<StockLot> listStockLots(AppDatabase &db);
 
 // The three statements of listStockLots, in order (also measured by the
 // benchmarks): the lots, the net exits per product, the lot-named
 // write-offs. The first two take :produit (NULL for every product).
 extern const QStringView kLotsSql;
-extern const QStringView kExitsSql;
+extern const QString kExitsSql;
 extern const QStringView kLotWriteOffsSql;
 
 // Per product, the lot still in store (remaining > 0) with an expiry that

@@ -1,4 +1,4 @@
-// Movement kinds, offices, office quantities and the availability re-check.
+// Movement kinds, offices and the availability re-check.
 
 #include "support/stockfixture.h"
 
@@ -79,49 +79,6 @@ TEST(Offices, ListedByServiceThenOfficeWithTheirLabel)
     EXPECT_EQ(officeLabel(rows[0]), QStringLiteral("Guichet - Accueil"));
     EXPECT_EQ(officeLabel(rows[1]), QStringLiteral("Bureau 1 - Moyens"));
     EXPECT_EQ(officeLabel(rows[2]), QStringLiteral("Bureau 2 - Moyens"));
-}
-
-// --- Office quantity ------------------------------------------------------------------
-
-TEST(OfficeQuantity, ExpressionIsBuiltWithAParameterNameOnly)
-{
-    const QString expression = officeQuantityExpression(u":bureau");
-    EXPECT_EQ(expression.count(QStringLiteral(":bureau")), 3);
-    EXPECT_TRUE(expression.startsWith(u"(COALESCE((SELECT SUM(dd.quantite) FROM decharges_details dd"));
-    EXPECT_THROW(officeQuantityExpression(u"5"), DatabaseError);
-    EXPECT_THROW(officeQuantityExpression(u":"), DatabaseError);
-    EXPECT_THROW(officeQuantityExpression(u":b OR 1"), DatabaseError);
-    EXPECT_THROW(officeQuantityExpression(u":1b"), DatabaseError);
-    EXPECT_NO_THROW(officeQuantityExpression(u":b_2"));
-}
-
-TEST(OfficeQuantity, HandOversMinusReturnsMinusWriteOffsFromTheOffice)
-{
-    StockFixture f;
-    const qint64 service = f.service();
-    const qint64 a = f.office(service, QStringLiteral("A"));
-    const qint64 b = f.office(service, QStringLiteral("B"));
-    const qint64 p = f.product(QStringLiteral("Chaise"), QStringLiteral("inventoree"), 30);
-    const qint64 other = f.product(QStringLiteral("Table"), QStringLiteral("inventoree"), 30);
-    f.handOver(p, a, 10);
-    f.giveBack(p, a, 3);
-    f.writeOff(p, 2, a); // from office A
-    f.writeOff(p, 4);    // from the store: not the office's
-    f.handOver(p, b, 4);
-    f.handOver(other, a, 6);
-    AppDatabase &db = f.db();
-    EXPECT_DOUBLE_EQ(officeQuantity(db, p, a), 5.0);
-    EXPECT_DOUBLE_EQ(officeQuantity(db, p, b), 4.0);
-    EXPECT_DOUBLE_EQ(officeQuantity(db, other, a), 6.0);
-    EXPECT_DOUBLE_EQ(officeQuantity(db, other, b), 0.0);
-    EXPECT_DOUBLE_EQ(officeQuantity(db, 999, a), 0.0); // no such product
-
-    // The same expression with another parameter name, inside a larger query.
-    const QString sql = QStringLiteral("SELECT p.nom, ") + officeQuantityExpression(u":bureau")
-                        + QStringLiteral(" AS q FROM produits p WHERE p.id = :p");
-    const auto row = db.queryOne(sql, {{QStringLiteral("bureau"), a}, {QStringLiteral("p"), p}});
-    ASSERT_TRUE(row.has_value());
-    EXPECT_EQ(toNumber(row->get(u"q")), 5.0);
 }
 
 // --- Re-check ----------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// Products: the balance, the proposed code, the nine validation
+// Products: the proposed code, the nine validation
 // rules, insert, update with its protections, remove with its reference
 // checks, the list load with the expiry state, and the form values.
 
@@ -6,6 +6,7 @@
 #include "support/stockfixture.h"
 
 #include "core/formatting.h"
+#include "stock/quantities/balances.h"
 #include "stock/quantities/stocklots.h"
 #include "stock/products/products.h"
 
@@ -62,23 +63,6 @@ protected:
         return db.queryScalar(u"SELECT MAX(id) FROM produits")->toLongLong();
     }
 };
-
-// --- Balance --------------------------------------------------------------------------
-
-TEST_F(ProductsTest, BalanceIgnoresWriteOffsMadeInAnOffice)
-{
-    const qint64 office = f.office(f.service(), q("A"));
-    const qint64 p = f.product(q("Toner"), q("consommable"), 10);
-    f.buy(p, 5);
-    f.handOver(p, office, 4);
-    f.giveBack(p, office, 1);
-    EXPECT_DOUBLE_EQ(productBalance(db, p), 12.0);
-    f.writeOff(p, 2, office); // from the office: the store does not change
-    EXPECT_DOUBLE_EQ(productBalance(db, p), 12.0);
-    f.writeOff(p, 3);         // from the store
-    EXPECT_DOUBLE_EQ(productBalance(db, p), 9.0);
-    EXPECT_DOUBLE_EQ(productBalance(db, 999), 0.0);
-}
 
 // --- Proposed code ----------------------------------------------------------------------
 
@@ -268,6 +252,14 @@ TEST_F(ProductsTest, InitialStockCannotMakeTheBalanceNegative)
     EXPECT_EQ(stored(id)[u"stock_initial"], q("10.0"));
     EXPECT_TRUE(updateProduct(db, id, form("C1", "consommable", "8")).ok); // balance exactly 0
     EXPECT_DOUBLE_EQ(productBalance(db, id), 0.0);
+
+    // With decimals: 0,7 − 0,4 handed over leaves room to lower the stock to 0,4 exactly.
+    const qint64 decimal = insertOk(form("C2", "consommable", "0,7"));
+    f.handOver(decimal, office, 0.4);
+    EXPECT_EQ(updateProduct(db, decimal, form("C2", "consommable", "0,399999")).messageKey,
+              q("produits_err_balance"));
+    EXPECT_TRUE(updateProduct(db, decimal, form("C2", "consommable", "0,4")).ok);
+    EXPECT_EQ(productBalance(db, decimal), 0.0);
 }
 
 // --- Remove ---------------------------------------------------------------------------------------

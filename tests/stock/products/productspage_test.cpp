@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -147,6 +148,11 @@ TEST_F(ProductsPageTest, Screenshots)
         AppState::instance().setCurrentLanguage(language);
         open(invtest::adminSession());
         shown.window()->grab().save(QStringLiteral("%1/produits_%2.png").arg(folder, language));
+        // The quantity columns, at the far end of the table.
+        QScrollBar *across = list->table()->view()->horizontalScrollBar();
+        across->setValue(across->maximum());
+        QTest::qWait(50);
+        shown.window()->grab().save(QStringLiteral("%1/produits_quantites_%2.png").arg(folder, language));
         const TextRow row = list->rows().first();
         QTest::mouseClick(root->currentPage()->findChild<QPushButton *>(QStringLiteral("modifier_") + row[u"id"]),
                           Qt::LeftButton);

@@ -7,6 +7,7 @@
 
 #include "core/formatting.h"
 #include "stock/movements/availability.h"
+#include "stock/quantities/balances.h"
 #include "stock/quantities/stocklots.h"
 #include "stock/products/products.h"
 
