@@ -1,6 +1,6 @@
 #include "stock/monitoring/officeholdings.h"
 
-#include "stock/movements/availability.h"
+#include "stock/quantities/balances.h"
 
 #include <QHash>
 
@@ -19,9 +19,9 @@ TextRows officeHoldings(AppDatabase &db, qint64 officeId)
 {
     static const QString productsSql =
         QStringLiteral("SELECT * FROM (\n"
-                       "  SELECT p.id, p.code, p.nom, p.type, COALESCE(u.nom, '') AS unite, ")
+                       "  SELECT p.id, p.code, p.nom, p.type, COALESCE(u.nom, '') AS unite, ROUND(")
         + officeQuantityExpression(u":b")
-        + QStringLiteral(" AS quantite\n"
+        + QStringLiteral(", 6) AS quantite\n"
                          "    FROM produits p LEFT JOIN unites u ON u.id = p.id_unite\n"
                          ") WHERE quantite > 0 ORDER BY nom");
     const SqlParams params{{QStringLiteral("b"), officeId}};

@@ -1,6 +1,7 @@
 #include "stock/products/productsheet.h"
 
 #include "core/formatting.h"
+#include "core/quantity.h"
 
 namespace inv {
 
@@ -56,7 +57,7 @@ QList<ProductMovement> loadProductMovements(AppDatabase &db, qint64 productId)
         movement.quantity = toNumber(line.get(u"quantite"));
         movement.detail = line.text(u"detail");
         movement.signedQuantity = toNumber(line.get(u"signe")) * movement.quantity;
-        balance += movement.signedQuantity;
+        balance = roundQuantity(balance + movement.signedQuantity);
         movement.balance = balance;
         movements.append(movement);
     }

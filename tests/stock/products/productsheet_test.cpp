@@ -10,6 +10,7 @@
 #include "frame/messagebar.h"
 #include "stock/products/products.h"
 #include "stock/products/productsheet.h"
+#include "stock/quantities/balances.h"
 #include "stock/products/productspage.h"
 
 #include <gtest/gtest.h>
