@@ -42,7 +42,7 @@ void AppRoot::applyLanguage(const QString &language)
     // The application's title as handed to the platform.
     QGuiApplication::setApplicationDisplayName(trIn(language, u"app_titre"));
     const bool arabic = language == u"ar";
-    QLocale::setDefault(arabic ? QLocale(QLocale::Arabic) : QLocale(QLocale::French, QLocale::France));
+    QLocale::setDefault(interfaceLocale(language));
     if (m_qtTranslator) {
         QCoreApplication::removeTranslator(m_qtTranslator);
         delete m_qtTranslator;

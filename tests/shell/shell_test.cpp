@@ -12,12 +12,14 @@
 #include "core/session.h"
 #include "core/translations.h"
 
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -210,6 +212,26 @@ TEST_F(ShellTest, StandardDialogsSpeakTheInterfaceLanguage)
     AppState::instance().setCurrentLanguage(QStringLiteral("ar"));
     EXPECT_EQ(cancelText(), QStringLiteral("ألغِ")); // Qt's own Arabic text
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+}
+
+// Qt's own widgets (the print dialog's spin boxes, date fields) write Latin
+// digits in Arabic too, like every number of the interface.
+TEST_F(ShellTest, QtWidgetsWriteLatinDigitsInBothLanguages)
+{
+    open(invtest::adminSession());
+    for (const auto &[language, expected] : {std::pair{QStringLiteral("fr"), QLocale::French},
+                                             std::pair{QStringLiteral("ar"), QLocale::Arabic}}) {
+        SCOPED_TRACE(language.toStdString());
+        AppState::instance().setCurrentLanguage(language);
+        EXPECT_EQ(QLocale().language(), expected);
+        EXPECT_EQ(QLocale().toString(123), QStringLiteral("123"));
+        QSpinBox copies;
+        copies.setRange(1, 9999);
+        copies.setValue(2026);
+        EXPECT_EQ(copies.text(), QStringLiteral("2026"));
+        QDateEdit date(QDate(2026, 3, 5));
+        EXPECT_TRUE(date.text().contains(QStringLiteral("2026"))) << date.text().toStdString();
+    }
 }
 
 TEST_F(ShellTest, LogoutEmptiesTheHistory)
