@@ -39,8 +39,8 @@ AppRoot *AppRoot::instance()
 
 void AppRoot::applyLanguage(const QString &language)
 {
-    // The application's title as handed to the platform.
-    QGuiApplication::setApplicationDisplayName(trIn(language, u"app_titre"));
+    // The application's name as the platform shows it (and appends to
+    // window captions) belongs to the host, like the window's caption.
     const bool arabic = language == u"ar";
     QLocale::setDefault(interfaceLocale(language));
     if (m_qtTranslator) {
