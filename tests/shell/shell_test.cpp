@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace inv;
 
 namespace {
@@ -168,6 +170,47 @@ TEST_F(ShellTest, CurrentGroupIsExpandedAndChoosingTheCurrentPageStays)
     QTest::mouseClick(drawer->findChild<QPushButton *>(QStringLiteral("menu_produits")), Qt::LeftButton);
     EXPECT_FALSE(drawer->isVisible());
     EXPECT_EQ(root->currentPage(), page); // not rebuilt
+}
+
+// The groups the user opened or closed stay so through a language switch
+// and a rename of the logged-in account (which rebuild the menu), for as
+// long as the page lasts; the next page starts again from its own group.
+TEST_F(ShellTest, GroupSectionsKeepTheirStateWhileThePageLasts)
+{
+    open(invtest::adminSession());
+    navigateTo(root, QStringLiteral("/produits"));
+    // The permanent panel's widget of that name (the drawer holds another).
+    auto inPanel = [this](const QString &name) -> QWidget * {
+        QWidget *page = root->currentPage();
+        const QWidget *drawer = page->findChild<QWidget *>(QStringLiteral("menu_tiroir"));
+        for (QWidget *w : page->findChildren<QWidget *>(name)) {
+            if (!drawer->isAncestorOf(w))
+                return w;
+        }
+        return nullptr;
+    };
+    auto expanded = [&](const char *group) {
+        QWidget *section = inPanel(QStringLiteral("groupe_%1_pages").arg(QLatin1String(group)));
+        return section && !section->isHidden();
+    };
+    ASSERT_TRUE(expanded("parametres"));
+    ASSERT_FALSE(expanded("achats"));
+    QTest::mouseClick(inPanel(QStringLiteral("groupe_achats")), Qt::LeftButton);
+    QTest::mouseClick(inPanel(QStringLiteral("groupe_parametres")), Qt::LeftButton);
+
+    const std::pair<const char *, std::function<void()>> rebuilds[] = {
+        {"arabic", [] { AppState::instance().setCurrentLanguage(QStringLiteral("ar")); }},
+        {"rename", [] { setSessionUsername(QStringLiteral("administrateur")); }},
+        {"french", [] { AppState::instance().setCurrentLanguage(QStringLiteral("fr")); }}};
+    for (const auto &[name, rebuild] : rebuilds) {
+        SCOPED_TRACE(name);
+        rebuild();
+        EXPECT_TRUE(expanded("achats"));
+        EXPECT_FALSE(expanded("parametres"));
+    }
+    navigateTo(root, QStringLiteral("/unites"));
+    EXPECT_TRUE(expanded("parametres"));
+    EXPECT_FALSE(expanded("achats"));
 }
 
 TEST_F(ShellTest, WideFromNineHundredNinetyTwoPixels)
