@@ -113,6 +113,11 @@ QString AppRoot::currentRoute() const
     return m_history.empty() ? QStringLiteral("/") : m_history.back().route;
 }
 
+QString AppRoot::routeBelow() const
+{
+    return m_history.size() < 2 ? QString() : m_history[m_history.size() - 2].route;
+}
+
 QWidget *AppRoot::currentPage() const
 {
     return m_history.empty() ? nullptr : m_history.back().page;
