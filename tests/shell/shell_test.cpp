@@ -6,19 +6,23 @@
 
 #include "core/appstate.h"
 #include "shell/approot.h"
+#include "frame/messagebar.h"
 #include "frame/navigation.h"
 #include "frame/pageframe.h"
 #include "shell/routes.h"
 #include "core/session.h"
 #include "core/translations.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
@@ -26,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 using namespace inv;
 
@@ -274,6 +279,54 @@ TEST_F(ShellTest, QtWidgetsWriteLatinDigitsInBothLanguages)
         EXPECT_EQ(copies.text(), QStringLiteral("2026"));
         QDateEdit date(QDate(2026, 3, 5));
         EXPECT_TRUE(date.text().contains(QStringLiteral("2026"))) << date.text().toStdString();
+    }
+}
+
+// Height of the lower-case letters a widget draws, in points: texts whose
+// letters are as high read at the same size, whatever their fonts (what
+// CSS's font-size-adjust matches).
+double xHeightPoints(QWidget *w)
+{
+    w->ensurePolished();
+    const QFont font = w->font();
+    QRawFont raw = QRawFont::fromFont(font);
+    raw.setPixelSize(1000);
+    return raw.xHeight() / 1000.0 * QFontInfo(font).pointSizeF();
+}
+
+// Amiri draws its letters small in their em: in Arabic every text (body,
+// titles, message bar, the smaller and larger labels) is set larger, so
+// that it reads at the size of the same text in French, also when the
+// language changes on a page already shown.
+TEST_F(ShellTest, ArabicTextReadsAsLargeAsFrench)
+{
+    open(invtest::adminSession());
+    navigateTo(root, QStringLiteral("/profil"));
+    showMessage(root->currentPage(), QStringLiteral("Enregistré"), true);
+    struct Screen
+    {
+        bool loggedIn;
+        QStringList names;
+    };
+    const Screen screens[] = {
+        {true,
+         {QStringLiteral("menu_documentation"), QStringLiteral("page_titre"), QStringLiteral("app_titre"),
+          QStringLiteral("message_bar"), QStringLiteral("profil_username")}},
+        {false, {QStringLiteral("login_copyright")}}};
+    for (const Screen &screen : screens) {
+        if (!screen.loggedIn)
+            logout(root);
+        auto widget = [this](const QString &name) { return shown.window()->findChild<QWidget *>(name); };
+        std::map<QString, double> french;
+        for (const QString &name : screen.names) {
+            ASSERT_TRUE(widget(name)) << name.toStdString();
+            french[name] = xHeightPoints(widget(name));
+        }
+        AppState::instance().setCurrentLanguage(QStringLiteral("ar"));
+        EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("Amiri"));
+        for (const QString &name : screen.names)
+            EXPECT_NEAR(xHeightPoints(widget(name)) / french[name], 1.0, 0.05) << name.toStdString();
+        AppState::instance().setCurrentLanguage(QStringLiteral("fr"));
     }
 }
 
