@@ -8,7 +8,10 @@
 //   - the expiry part of the load (nearestExpiryFromRows and the states),
 //     and the bare execution of its statements,
 //   - listStockLots, and the bare execution of its three statements,
-//   - recheckAvailability for a 50-line hand-over.
+//   - recheckAvailability for a 50-line hand-over,
+//   - a backup of the whole database (VACUUM INTO a new file), with the
+//     size of the file it writes, and the check a restore makes of a file
+//     (integrity check, version, tables) on the large file.
 // Prints the query plan of the load statement first and the ratio load /
 // floor last: from the medians of the two benchmarks, and from floor and
 // load measured in turn (less sensitive to a machine whose speed drifts).
@@ -16,6 +19,7 @@
 //   inventaire_benchmarks --data=DIR [benchmark options]
 // or INVENTAIRE_BENCH_DATA=DIR; DIR holds database.db.
 
+#include "backup/backup.h"
 #include "data/appdatabase.h"
 #include "data/connection.h"
 #include "core/formatting.h"
@@ -26,7 +30,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -237,6 +243,37 @@ void BM_RecheckAvailability50Lines(benchmark::State &state)
     state.counters["lines"] = double(products.size());
 }
 
+// A backup as the page makes it: VACUUM INTO a new file of the backup
+// folder (a temporary one here); the file is removed outside the timing.
+void BM_Backup(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    inv::setBackupFolder(folder.path());
+    inv::AppDatabase db = database();
+    double bytes = 0;
+    for (auto _ : state) {
+        const QString path = inv::makeBackup(db, u"benchmark");
+        state.PauseTiming();
+        bytes = double(QFileInfo(path).size());
+        QFile::remove(path);
+        state.ResumeTiming();
+    }
+    inv::setBackupFolder({});
+    state.counters["Mo"] = bytes / (1024.0 * 1024.0);
+    state.counters["base_Mo"] = double(QFileInfo(g_connection->path()).size()) / (1024.0 * 1024.0);
+}
+
+// The check a restore makes of the file it is given, on the large file.
+void BM_CheckDatabaseFile(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (inv::checkDatabaseFile(g_connection->path()) != inv::DatabaseFileCheck::Usable) {
+            state.SkipWithError("fichier refusé");
+            return;
+        }
+    }
+}
+
 BENCHMARK(BM_ProductsLoadStatementFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductsLoadStatementRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -245,6 +282,9 @@ BENCHMARK(BM_ExpiryFromRowsStatementsFloor)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_ListStockLotsStatementsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ListStockLots)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RecheckAvailability50Lines)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+// Each pass writes a whole copy: one pass per repetition.
+BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CheckDatabaseFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Console output, keeping the median real time of each benchmark.
 class MedianReporter : public benchmark::ConsoleReporter

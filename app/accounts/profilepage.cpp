@@ -40,6 +40,7 @@ ProfilePage::ProfilePage(bool forced, QWidget *parent) : QWidget(parent), m_forc
     who->setSpacing(2);
     m_username = new QLabel;
     m_username->setObjectName(QStringLiteral("profil_username"));
+    m_username->setTextFormat(Qt::PlainText);
     QFont bold;
     bold.setBold(true);
     m_username->setFont(bold);

@@ -15,6 +15,7 @@ struct sqlite3_stmt;
 namespace inv {
 
 class Connection;
+class DatabaseError;
 
 // A prepared statement lent for one run. When the lease ends the statement
 // is reset with its bindings cleared and goes back to the cache (or, for a
@@ -51,6 +52,9 @@ class Connection
 public:
     // Opens (creating when allowed) the file; throws DatabaseError.
     static std::unique_ptr<Connection> open(const QString &path, bool create = true);
+    // Opens an existing file for reading only (checks of a file that must
+    // not change); throws DatabaseError.
+    static std::unique_ptr<Connection> openReadOnly(const QString &path);
     ~Connection();
 
     Connection(const Connection &) = delete;
@@ -78,6 +82,7 @@ public:
 private:
     friend class StatementLease;
     Connection(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
+    static std::unique_ptr<Connection> openWith(const QString &path, int flags);
     void giveBack(sqlite3_stmt *stmt) noexcept { m_inUse.remove(stmt); }
     void evictIdleStatements();
 
@@ -86,5 +91,10 @@ private:
     QHash<QString, sqlite3_stmt *> m_statements;
     QSet<sqlite3_stmt *> m_inUse; // cached statements currently lent
 };
+
+// Whether SQLite refused a file as not a database or as damaged
+// (SQLITE_NOTADB, SQLITE_CORRUPT), rather than failing for another reason
+// (rights, lock, missing file).
+bool isDamagedFileError(const DatabaseError &error);
 
 } // namespace inv

@@ -49,7 +49,7 @@ QString platformDataFolder()
 [[noreturn]] void throwCreationCancelled()
 {
     static constexpr QStringView kKey = u"init_admin_annule";
-    throw DatabaseError(trIn(u"fr", kKey), kKey.toString());
+    throw DatabaseError(trIn(u"fr", kKey), 0, kKey.toString());
 }
 
 int readUserVersion(AppDatabase &db)
@@ -111,6 +111,11 @@ QString dataFolder()
     if (folder.isEmpty())
         throw DatabaseError(QStringLiteral("Unable to get application support directory"));
     return folder;
+}
+
+QString databaseFilePath()
+{
+    return QDir(dataFolder()).filePath(QString::fromUtf16(kDatabaseFileName));
 }
 
 std::unique_ptr<Connection> openDatabaseFile(const QString &folder,

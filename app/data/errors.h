@@ -53,11 +53,20 @@ private:
 };
 
 // Any failure reported by SQLite, a missing parameter, a failed opening, or
-// a feature's own short message such as "introuvable".
+// a feature's own short message such as "introuvable". A failure reported
+// by SQLite keeps its extended result code (0 otherwise); a message the
+// user reads in the interface language carries its translation key.
 class DatabaseError : public DataLayerError
 {
 public:
-    using DataLayerError::DataLayerError;
+    explicit DatabaseError(QString message, int sqliteCode = 0, QString messageKey = QString())
+        : DataLayerError(std::move(message), std::move(messageKey)), m_sqliteCode(sqliteCode)
+    {
+    }
+    int sqliteCode() const noexcept { return m_sqliteCode; }
+
+private:
+    int m_sqliteCode = 0;
 };
 
 // Raised only by the write guard.
