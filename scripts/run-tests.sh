@@ -5,3 +5,6 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)"
+# The real print path: one document through the host's print service to a
+# CUPS PDF queue (starts and stops its own CUPS daemon when none runs).
+bash scripts/test-print-path.sh

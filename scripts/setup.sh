@@ -12,6 +12,8 @@ PACKAGES=(
     qt6-translations-l10n
     # database and password hashing
     libsqlite3-dev sqlite3 libcrypt-dev
+    # printing: the PDF handed to CUPS queues as it is
+    libcups2-dev
     # fonts: Arabic interface and documents, Material icons, a Latin fallback
     fonts-hosny-amiri fonts-material-design-icons-iconfont fonts-dejavu-core fontconfig
     # tests and benchmarks

@@ -5,7 +5,7 @@
 // resolves inventaireAppEntry and calls it once on the interface thread.
 
 #include <QByteArray>
-#include <QPageSize>
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
 
@@ -21,16 +21,18 @@ class QWidget;
 
 namespace inv {
 
-// The printing service: hands PDF bytes to the system's print dialog with a
-// job name and a proposed page format. The host registers its
-// implementation; interface thread only.
+enum class PrintStatus { Printed, Cancelled, Failed };
+
+// The printing service: shows the PDF bytes in a print preview, then the
+// system's print dialog with a job name and a proposed page format, and
+// prints the pages of those same bytes (never laid out again). The host
+// registers its implementation; interface thread only.
 class PrintService
 {
 public:
     virtual ~PrintService() = default;
-    // Returns false when printing failed or was cancelled.
-    virtual bool printPdf(const QByteArray &pdf, const QString &jobName,
-                          const QPageSize &pageSize) = 0;
+    virtual PrintStatus printPdf(const QByteArray &pdf, const QString &jobName,
+                                 const QPageLayout &pageLayout) = 0;
 };
 
 // What the host hands to the module.

@@ -6,6 +6,7 @@
 #include "reference/categories.h"
 #include "reference/units.h"
 #include "stock/products/products.h"
+#include "stock/products/productsheetprint.h"
 
 namespace inv {
 
@@ -110,6 +111,7 @@ EntityListConfig productsPageConfig()
     config.rowLabel = [](const TextRow &row) { return row[u"nom"] + QStringLiteral(" (") + row[u"code"] + u')'; };
     config.addDefaults = productAddDefaults;
     config.editValues = productEditValues;
+    config.extraActions = [](const TextRow &) { return QList<ExtraAction>{productSheetAction()}; };
     config.actionsFirst = true;
     config.canAdd = true;
     return config;

@@ -10,8 +10,8 @@ class QWidget;
 
 namespace inv {
 
-// The configuration of the products page. `extraActions` is left empty:
-// the product sheet adds its print button there.
+// The configuration of the products page, with the product sheet's print
+// button on every row.
 EntityListConfig productsPageConfig();
 
 // The products page in its frame.

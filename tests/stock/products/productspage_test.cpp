@@ -131,8 +131,9 @@ TEST_F(ProductsPageTest, ViewerSeesNoModifyingControls)
     EXPECT_EQ(root->currentPage()->findChild<QPushButton *>(QStringLiteral("gestion_ajouter")), nullptr);
     EXPECT_EQ(root->currentPage()->findChild<QPushButton *>(QStringLiteral("modifier_") + list->rows().first()[u"id"]),
               nullptr);
-    // No action of either kind: no actions column.
-    EXPECT_EQ(list->table()->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("ID"));
+    // The product sheet's print button is the one row action left.
+    EXPECT_NE(root->currentPage()->findChild<QPushButton *>(QStringLiteral("imprimer_") + list->rows().first()[u"id"]),
+              nullptr);
 }
 
 TEST_F(ProductsPageTest, Screenshots)

@@ -1,0 +1,562 @@
+#include "documents/documentbuilder.h"
+
+#include "core/appcontext.h"
+#include "core/formatting.h"
+#include "core/translations.h"
+#include "inventaire/app.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHash>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include <algorithm>
+
+namespace inv {
+
+namespace {
+
+// Layout units per point: the text layout works in units of a tenth of a
+// point (fonts given in pixels of that unit), the painter scales them to the
+// PDF's resolution.
+constexpr double kUnit = 10;
+constexpr double kPageMargin = 32;
+constexpr double kA4Width = 595.2756;
+constexpr double kA4Height = 841.8898;
+constexpr double kRuleWidth = 0.8;
+constexpr double kRuleGap = 6;      // between the header and its rule, and the rule and the body
+constexpr double kFooterHeight = 14;
+constexpr double kFooterGap = 8;
+// Height of a line of 10 pt text in a table cell. Amiri's own line spacing
+// (1.76 em, room for the Arabic marks) would make every row twice as tall.
+constexpr double kCellLineHeight = 13;
+// Above a gridded table, also at the top of each page it continues on, where
+// its header row comes again under the page header's rule.
+constexpr double kTableTopGap = 6;
+constexpr double kCellPadding = 5;
+constexpr double kBorderWidth = 0.5;
+constexpr int kPdfResolution = 1200;
+const QColor kBorderColor(0x75, 0x75, 0x75);
+const QColor kHeaderBackground(0xE0, 0xE0, 0xE0);
+
+double units(double points)
+{
+    return points * kUnit;
+}
+
+// The family of a font file of the assets, registered once per path.
+std::optional<QString> loadFont(const QString &fileName, QString *error)
+{
+    static QHash<QString, QString> families;
+    const QString path = assetsDirectory() + QStringLiteral("/polices/") + fileName;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Police illisible : ") + path;
+        return std::nullopt;
+    }
+    if (const auto found = families.constFind(path); found != families.cend())
+        return *found;
+    const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+    const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (names.isEmpty()) {
+        *error = QStringLiteral("Police illisible : ") + path;
+        return std::nullopt;
+    }
+    families.insert(path, names.first());
+    return names.first();
+}
+
+// Builds the body or the header of a document with one cursor.
+class Writer
+{
+public:
+    Writer(QTextDocument &document, const DocumentContext &context)
+        : m_document(document), m_context(context), m_cursor(&document)
+    {
+        m_rtl = context.rightToLeft();
+    }
+
+    QTextCharFormat charFormat(double points, bool bold = false) const
+    {
+        QTextCharFormat format;
+        format.setFontFamilies(QStringList{bold ? m_context.boldFamily : m_context.regularFamily,
+                                           m_context.regularFamily});
+        format.setProperty(QTextFormat::FontPixelSize, int(units(points)));
+        format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+        return format;
+    }
+
+    // Left or right, as absolute sides of the page.
+    Qt::Alignment startSide() const { return (m_rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute; }
+    Qt::Alignment endSide() const { return (m_rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute; }
+
+    // A paragraph's direction: in an Arabic document, text without any
+    // right-to-left letter (codes, dates, amounts, inventory labels) keeps
+    // its left-to-right order, still aligned to the start side.
+    Qt::LayoutDirection directionOf(const QString &text) const
+    {
+        if (!m_rtl)
+            return Qt::LeftToRight;
+        return text.isRightToLeft() || std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+                   const auto d = c.direction();
+                   return d == QChar::DirR || d == QChar::DirAL;
+               })
+                   ? Qt::RightToLeft
+                   : Qt::LeftToRight;
+    }
+
+    void paragraph(const QString &text, const QTextCharFormat &format, Qt::Alignment alignment,
+                   double topMargin = 0, double bottomMargin = 0)
+    {
+        QTextBlockFormat block;
+        block.setAlignment(alignment);
+        block.setTopMargin(units(topMargin + takeSpace()));
+        block.setBottomMargin(units(bottomMargin));
+        block.setLayoutDirection(directionOf(text));
+        startBlock(block, format);
+        m_cursor.insertText(text, format);
+    }
+
+    void space(double points) { m_pendingSpace += points; }
+
+    // A table whose cells are texts; `columnWidths` in points, 0 for free.
+    void table(const QStringList &headers, QList<QStringList> rows, QList<double> widths)
+    {
+        const int columns = int(std::max<qsizetype>(headers.size(), widths.size()));
+        QStringList head = headers;
+        if (m_rtl) {
+            std::reverse(head.begin(), head.end());
+            std::reverse(widths.begin(), widths.end());
+        }
+        QTextTableFormat format = gridFormat(kCellPadding);
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        format.setHeaderRowCount(1);
+        QList<QTextLength> constraints;
+        for (int c = 0; c < columns; ++c) {
+            const double width = widths.value(c);
+            constraints.append(width > 0 ? QTextLength(QTextLength::FixedLength, units(width))
+                                         : QTextLength(QTextLength::VariableLength, 0));
+        }
+        format.setColumnWidthConstraints(constraints);
+        QTextTable *table = insertTable(int(rows.size()) + 1, columns, format, kTableTopGap);
+        m_tables.append(table);
+
+        QTextTableCellFormat headerCell = cellFormat();
+        headerCell.setBackground(kHeaderBackground);
+        const QTextCharFormat headerText = charFormat(10, true);
+        const QTextCharFormat cellText = charFormat(10);
+        const QTextTableCellFormat dataCell = cellFormat();
+        for (int c = 0; c < columns; ++c)
+            fillCell(table->cellAt(0, c), headerCell, head.value(c), headerText, std::nullopt, kCellLineHeight);
+        for (int r = 0; r < rows.size(); ++r) {
+            QStringList &row = rows[r];
+            if (m_rtl)
+                std::reverse(row.begin(), row.end());
+            for (int c = 0; c < columns; ++c)
+                fillCell(table->cellAt(r + 1, c), dataCell, row.value(c), cellText, std::nullopt, kCellLineHeight);
+        }
+        leaveTable();
+    }
+
+    // Bordered label / value rows at their natural width, labels in bold.
+    void details(const QList<QStringList> &rows)
+    {
+        QTextTableFormat format = gridFormat(4);
+        format.setAlignment(startSide());
+        QTextTable *table = insertTable(int(rows.size()), 2, format);
+        const QTextTableCellFormat cell = cellFormat();
+        const QTextCharFormat label = charFormat(10, true);
+        const QTextCharFormat value = charFormat(10);
+        for (int r = 0; r < rows.size(); ++r) {
+            const int labelColumn = m_rtl ? 1 : 0;
+            fillCell(table->cellAt(r, labelColumn), cell, rows[r].value(0), label, std::nullopt, kCellLineHeight);
+            fillCell(table->cellAt(r, 1 - labelColumn), cell, rows[r].value(1), value, std::nullopt, kCellLineHeight);
+        }
+        leaveTable();
+    }
+
+    // One row of captions spread evenly, 50 pt left blank under each.
+    void signatures(QStringList captions)
+    {
+        if (captions.isEmpty())
+            return;
+        if (m_rtl)
+            std::reverse(captions.begin(), captions.end());
+        QTextTableFormat format = plainFormat();
+        QList<QTextLength> constraints(captions.size(),
+                                       QTextLength(QTextLength::PercentageLength, 100.0 / double(captions.size())));
+        format.setColumnWidthConstraints(constraints);
+        QTextTable *table = insertTable(1, int(captions.size()), format);
+        QTextTableCellFormat cell;
+        cell.setBottomPadding(units(50));
+        const QTextCharFormat text = charFormat(12, true);
+        for (int c = 0; c < captions.size(); ++c)
+            fillCell(table->cellAt(0, c), cell, captions[c], text, Qt::AlignHCenter);
+        leaveTable();
+    }
+
+    // A two-sided row: `start` lines on the start side, `end` on the other.
+    void sides(const QList<std::pair<QString, QTextCharFormat>> &start, const QString &end,
+               const QTextCharFormat &endFormat)
+    {
+        QTextTableFormat format = plainFormat();
+        QTextTable *table = insertTable(1, 2, format);
+        QTextTableCell startCell = table->cellAt(0, m_rtl ? 1 : 0);
+        QTextCursor cursor = startCell.firstCursorPosition();
+        for (qsizetype i = 0; i < start.size(); ++i) {
+            QTextBlockFormat block;
+            block.setAlignment(startSide());
+            block.setLayoutDirection(directionOf(start[i].first));
+            if (i == 0)
+                cursor.setBlockFormat(block);
+            else
+                cursor.insertBlock(block, start[i].second);
+            cursor.insertText(start[i].first, start[i].second);
+        }
+        fillCell(table->cellAt(0, m_rtl ? 0 : 1), QTextTableCellFormat(), end, endFormat, endSide());
+        leaveTable();
+    }
+
+    // The tables with a header row, which may run over several pages.
+    const QList<QTextTable *> &tables() const { return m_tables; }
+
+    // Makes the empty paragraph left after a last table take no room.
+    void finish()
+    {
+        if (!m_fresh)
+            return;
+        QTextBlockFormat block;
+        block.setLineHeight(0, QTextBlockFormat::FixedHeight);
+        m_cursor.setBlockFormat(block);
+        m_cursor.setBlockCharFormat(charFormat(1));
+    }
+
+private:
+    double takeSpace()
+    {
+        const double points = m_pendingSpace;
+        m_pendingSpace = 0;
+        return points;
+    }
+
+    void startBlock(const QTextBlockFormat &block, const QTextCharFormat &format)
+    {
+        if (m_fresh) {
+            m_cursor.setBlockFormat(block);
+            m_cursor.setBlockCharFormat(format);
+            m_fresh = false;
+        } else {
+            m_cursor.insertBlock(block, format);
+        }
+    }
+
+    // A full-width table without borders, for placing blocks side by side.
+    static QTextTableFormat plainFormat()
+    {
+        QTextTableFormat format;
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        format.setBorder(0);
+        format.setCellSpacing(0);
+        format.setCellPadding(0);
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        return format;
+    }
+
+    QTextTableFormat gridFormat(double padding) const
+    {
+        QTextTableFormat format;
+        format.setBorderCollapse(true);
+        format.setBorder(units(0.5));
+        format.setBorderBrush(kBorderColor);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setCellSpacing(0);
+        format.setCellPadding(units(padding));
+        return format;
+    }
+
+    QTextTableCellFormat cellFormat() const
+    {
+        QTextTableCellFormat format;
+        format.setBorder(units(0.5));
+        format.setBorderBrush(kBorderColor);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        return format;
+    }
+
+    QTextTable *insertTable(int rows, int columns, QTextTableFormat format, double topGap = 0)
+    {
+        format.setTopMargin(units(takeSpace() + topGap));
+        m_fresh = false;
+        return m_cursor.insertTable(rows, columns, format);
+    }
+
+    void fillCell(const QTextTableCell &cell, const QTextTableCellFormat &format, const QString &text,
+                  const QTextCharFormat &textFormat, std::optional<Qt::Alignment> alignment = std::nullopt,
+                  double lineHeight = 0)
+    {
+        QTextTableCell target = cell;
+        target.setFormat(format);
+        QTextCursor cursor = target.firstCursorPosition();
+        QTextBlockFormat block;
+        block.setAlignment(alignment.value_or(startSide()));
+        block.setLayoutDirection(directionOf(text));
+        if (lineHeight > 0)
+            block.setLineHeight(units(lineHeight), QTextBlockFormat::FixedHeight);
+        cursor.setBlockFormat(block);
+        cursor.setBlockCharFormat(textFormat);
+        if (!text.isEmpty())
+            cursor.insertText(text, textFormat);
+    }
+
+    void leaveTable()
+    {
+        m_cursor = m_document.rootFrame()->lastCursorPosition();
+        m_fresh = true;
+    }
+
+    QTextDocument &m_document;
+    const DocumentContext &m_context;
+    QTextCursor m_cursor;
+    bool m_rtl = false;
+    bool m_fresh = true;
+    double m_pendingSpace = 0;
+    QList<QTextTable *> m_tables;
+};
+
+// Where the content of each row of a laid-out table ends, in document
+// units: its cells hold lines of kCellLineHeight, then their padding.
+QList<double> rowBottoms(const QTextDocument &document, QTextTable *table)
+{
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    QList<double> bottoms;
+    bottoms.reserve(table->rows());
+    for (int r = 0; r < table->rows(); ++r) {
+        double bottom = 0;
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            for (QTextBlock block = cell.firstCursorPosition().block(); block.isValid(); block = block.next()) {
+                const int lines = block.layout() ? std::max(1, block.layout()->lineCount()) : 1;
+                bottom = std::max(bottom, layout->blockBoundingRect(block).top() + lines * units(kCellLineHeight));
+                if (block == cell.lastCursorPosition().block())
+                    break;
+            }
+        }
+        bottoms.append(bottom + units(kCellPadding));
+    }
+    return bottoms;
+}
+
+// A table that goes on to the next page ends on this one with its last
+// row: below it the layout leaves the side borders running down to the
+// bottom of the page and no closing border; that part is painted over and
+// the row closed.
+void closeTablesAtPageEnd(QPainter &painter, const QList<std::pair<QRectF, QList<double>>> &tables,
+                          const QRectF &slice)
+{
+    for (const auto &[frame, bottoms] : tables) {
+        if (frame.top() >= slice.bottom() || frame.bottom() <= slice.bottom())
+            continue;
+        double end = slice.top();
+        for (const double bottom : bottoms) {
+            if (bottom + units(kBorderWidth) <= slice.bottom() && bottom > end)
+                end = bottom;
+        }
+        if (end <= slice.top())
+            continue;
+        // These tables take the full width of the body.
+        painter.fillRect(QRectF(slice.left(), end, slice.width(), slice.bottom() - end), Qt::white);
+        painter.fillRect(QRectF(slice.left(), end, frame.right() - slice.left(), units(kBorderWidth)), kBorderColor);
+    }
+}
+
+void prepareTextDocument(QTextDocument &document, const DocumentContext &context, double width)
+{
+    document.setUseDesignMetrics(true);
+    document.setDocumentMargin(0);
+    QFont base(QStringList{context.regularFamily});
+    base.setPixelSize(int(units(12)));
+    document.setDefaultFont(base);
+    QTextOption option = document.defaultTextOption();
+    option.setTextDirection(textDirectionOf(context.language));
+    document.setDefaultTextOption(option);
+    document.setTextWidth(units(width));
+}
+
+void writeBody(Writer &writer, const DocumentBlocks &blocks)
+{
+    for (const DocumentBlock &block : blocks) {
+        switch (block.kind) {
+        case DocumentBlock::Kind::Title:
+            writer.paragraph(block.text, writer.charFormat(17, true), Qt::AlignHCenter, 10, 10);
+            break;
+        case DocumentBlock::Kind::Information:
+            writer.paragraph(block.text, writer.charFormat(12), writer.startSide());
+            break;
+        case DocumentBlock::Kind::Space:
+            writer.space(block.points);
+            break;
+        case DocumentBlock::Kind::Table:
+            writer.table(block.headers, block.rows, block.fixedWidths);
+            break;
+        case DocumentBlock::Kind::Details:
+            writer.details(block.rows);
+            break;
+        case DocumentBlock::Kind::Total:
+            writer.paragraph(block.text, writer.charFormat(13, true), writer.endSide());
+            break;
+        case DocumentBlock::Kind::Signatures:
+            writer.signatures(block.captions);
+            break;
+        }
+    }
+    writer.finish();
+}
+
+void writeHeader(Writer &writer, const DocumentContext &context)
+{
+    QList<std::pair<QString, QTextCharFormat>> lines;
+    const Establishment establishment = context.establishment.value_or(Establishment{});
+    if (!establishment.tutel.isEmpty())
+        lines.append({establishment.tutel, writer.charFormat(11)});
+    lines.append({establishment.nom, writer.charFormat(13, true)});
+    if (!establishment.adresse.isEmpty())
+        lines.append({establishment.adresse, writer.charFormat(10)});
+    writer.sides(lines, trIn(context.language, u"impr_le") + u' ' + formatDateTime(context.printedAt),
+                 writer.charFormat(10));
+    writer.finish();
+}
+
+} // namespace
+
+std::optional<DocumentContext> DocumentBuilder::prepareDocument(const QString &language,
+                                                                std::optional<Establishment> establishment,
+                                                                QString *error)
+{
+    QString failure;
+    const std::optional<QString> regular = loadFont(QStringLiteral("Amiri-Regular.ttf"), &failure);
+    const std::optional<QString> bold = regular ? loadFont(QStringLiteral("Amiri-Bold.ttf"), &failure) : std::nullopt;
+    if (!regular || !bold) {
+        if (error)
+            *error = failure;
+        return std::nullopt;
+    }
+    DocumentContext context;
+    context.language = language == u"ar" ? QStringLiteral("ar") : QStringLiteral("fr");
+    context.establishment = std::move(establishment);
+    context.printedAt = appNow();
+    context.regularFamily = *regular;
+    context.boldFamily = *bold;
+    return context;
+}
+
+QByteArray DocumentBuilder::buildDocument(const DocumentContext &context, const DocumentContent &content)
+{
+    const double contentWidth = kA4Width - 2 * kPageMargin;
+
+    QTextDocument header;
+    prepareTextDocument(header, context, contentWidth);
+    Writer headerWriter(header, context);
+    writeHeader(headerWriter, context);
+    const double headerHeight = header.size().height() / kUnit;
+    const double ruleY = kPageMargin + headerHeight + kRuleGap;
+    const double bodyTop = ruleY + kRuleWidth + kRuleGap;
+    const double footerTop = kA4Height - kPageMargin - kFooterHeight;
+    const double bodyHeight = footerTop - kFooterGap - bodyTop;
+
+    QTextDocument body;
+    QList<QTextTable *> tables;
+    prepareTextDocument(body, context, contentWidth);
+    body.setPageSize(QSizeF(units(contentWidth), units(bodyHeight)));
+    {
+        // One edit block: the layout runs once at the end instead of after
+        // every cell (a long table would otherwise be laid out again and again).
+        QTextCursor edit(&body);
+        edit.beginEditBlock();
+        Writer bodyWriter(body, context);
+        writeBody(bodyWriter, content(context));
+        edit.endEditBlock();
+        tables = bodyWriter.tables();
+    }
+    const int pageCount = std::max(1, body.pageCount());
+    QList<std::pair<QRectF, QList<double>>> tableRows;
+    for (QTextTable *table : std::as_const(tables))
+        tableRows.append({body.documentLayout()->frameBoundingRect(table), rowBottoms(body, table)});
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(kPdfResolution);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(), QPageLayout::Point));
+    writer.setCreator(QString());
+    writer.setTitle(QString());
+
+    QPainter painter(&writer);
+    const double scale = kPdfResolution / 72.0 / kUnit;
+    QFont footerFont(QStringList{context.regularFamily});
+    footerFont.setPixelSize(int(units(9)));
+    for (int page = 0; page < pageCount; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        // Header and its rule.
+        painter.save();
+        painter.translate(units(kPageMargin), units(kPageMargin));
+        header.drawContents(&painter);
+        painter.restore();
+        painter.fillRect(QRectF(units(kPageMargin), units(ruleY), units(contentWidth), units(kRuleWidth)), Qt::black);
+        // This page's slice of the body.
+        painter.save();
+        painter.translate(units(kPageMargin), units(bodyTop) - page * units(bodyHeight));
+        const QRectF slice(0, page * units(bodyHeight), units(contentWidth), units(bodyHeight));
+        painter.setClipRect(slice);
+        QAbstractTextDocumentLayout::PaintContext paint;
+        paint.clip = slice;
+        paint.palette.setColor(QPalette::Text, Qt::black);
+        body.documentLayout()->draw(&painter, paint);
+        closeTablesAtPageEnd(painter, tableRows, slice);
+        painter.restore();
+        // Footer.
+        painter.setFont(footerFont);
+        painter.setPen(Qt::black);
+        painter.setLayoutDirection(Qt::LeftToRight);
+        painter.drawText(QRectF(units(kPageMargin), units(footerTop), units(contentWidth), units(kFooterHeight)),
+                         Qt::AlignHCenter | Qt::AlignVCenter,
+                         QString::number(page + 1) + QStringLiteral(" / ") + QString::number(pageCount));
+        painter.restore();
+    }
+    painter.end();
+    return bytes;
+}
+
+QPageLayout DocumentBuilder::proposedPageLayout()
+{
+    const double margin = 56.6929; // 2 cm
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(margin, margin, margin, margin),
+                       QPageLayout::Point);
+}
+
+bool DocumentBuilder::printDocument(const QByteArray &pdf, const QString &jobName, QString *error)
+{
+    PrintService *service = appContext().printService;
+    if (!service) {
+        if (error)
+            *error = QStringLiteral("Service d'impression indisponible");
+        return false;
+    }
+    if (service->printPdf(pdf, jobName, proposedPageLayout()) == PrintStatus::Failed) {
+        if (error)
+            *error = QStringLiteral("Échec de l'impression");
+        return false;
+    }
+    return true;
+}
+
+} // namespace inv

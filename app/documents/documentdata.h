@@ -1,0 +1,140 @@
+#pragma once
+
+// What the printed documents are made of: the context of one document
+// (language, establishment, time of printing, fonts), the blocks of its
+// body, and the data records each layout receives from its reader. Plain
+// values; any thread.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace inv {
+
+// The establishment printed at the top of every page.
+struct Establishment
+{
+    QString nom;
+    QString tutel;
+    QString adresse;
+};
+
+// Made once per document, discarded after printing.
+struct DocumentContext
+{
+    QString language = QStringLiteral("fr"); // "fr" or "ar"
+    std::optional<Establishment> establishment;
+    QDateTime printedAt;      // application time when the document was laid out
+    QString regularFamily;    // font families registered from the assets
+    QString boldFamily;
+
+    bool rightToLeft() const { return language == u"ar"; }
+};
+
+// One block of a document body, in reading order.
+struct DocumentBlock
+{
+    enum class Kind { Title, Information, Space, Table, Details, Total, Signatures };
+    Kind kind = Kind::Space;
+    QString text;                 // Title, Information, Total
+    double points = 0;            // Space: its height
+    QStringList headers;          // Table: header row (logical order)
+    QList<QStringList> rows;      // Table and Details: cells (logical order)
+    QList<double> fixedWidths;    // Table: width in points per column, 0 when free
+    QStringList captions;         // Signatures: translated captions
+};
+
+using DocumentBlocks = QList<DocumentBlock>;
+
+// Purchase voucher: header, lines, total and whether any line has an expiry.
+struct PurchaseVoucherHeader
+{
+    QString number;
+    QString date;
+    QString supplier;
+    QString address;
+    QString telephone;
+};
+
+struct PurchaseVoucherLine
+{
+    QString code;
+    QString name;
+    QString unit;
+    QString quantity;  // as stored
+    QString unitPrice; // as stored
+    QString amount;    // quantity × price, as computed by the reader
+    QString expiry;    // "" when none
+};
+
+// Movement voucher (hand-over, return, write-off).
+struct MovementVoucherHeader
+{
+    QString number;
+    QString date;
+    QString office;       // hand-over and return
+    QString service;
+    QString motif;        // return: as typed; write-off: its code
+    QString reportNumber; // write-off: num_pv
+    QString observations; // write-off
+};
+
+struct MovementVoucherLine
+{
+    QString code;
+    QString name;
+    QString type; // "consommable" or "inventoree"
+    QString unit;
+    QString quantity;
+    std::optional<QString> officeLabel; // write-off: none when taken from the store
+};
+
+// Office inventory: the office and one row per product it holds.
+struct OfficeHolding
+{
+    QString code;
+    QString name;
+    QString unit;
+    QString quantity;
+    QString numbers; // labels of the items in the office, "" when none
+};
+
+struct OfficeInventory
+{
+    QString office;
+    QString service;
+    QList<OfficeHolding> holdings;
+};
+
+// One line of a product sheet.
+struct ProductMovement
+{
+    QString type; // stock_initial, achat, decharge, retour, reforme
+    std::optional<qint64> voucherId;
+    QString number;
+    QString date;
+    double quantity = 0;
+    QString detail;
+    double signedQuantity = 0;
+    double balance = 0;
+
+    friend bool operator==(const ProductMovement &, const ProductMovement &) = default;
+};
+
+struct ProductSheet
+{
+    QString titleKey = QStringLiteral("fiche_produit_titre");
+    QString code;
+    QString name;
+    QString type;
+    QString category;
+    QString unit;     // "" when none
+    QString price;    // as stored
+    QList<ProductMovement> movements;
+    double finalBalance = 0;
+};
+
+} // namespace inv

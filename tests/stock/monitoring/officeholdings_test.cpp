@@ -1,0 +1,71 @@
+// What an office holds: quantities after hand-overs, returns and
+// write-offs, the labels of the items now there, the missing office.
+
+#include "support/stockfixture.h"
+
+#include "stock/monitoring/officeholdings.h"
+
+#include <gtest/gtest.h>
+
+using namespace inv;
+
+namespace {
+
+TEST(OfficeHoldings, QuantitiesAndTheNumbersOfTheItemsNowThere)
+{
+    invtest::StockFixture stock;
+    const qint64 service = stock.service(QStringLiteral("Finances"));
+    const qint64 office = stock.office(service, QStringLiteral("B12"));
+    const qint64 other = stock.office(service, QStringLiteral("B13"));
+    const qint64 paper = stock.product(QStringLiteral("Papier"), QStringLiteral("consommable"), 10);
+    const qint64 screen = stock.product(QStringLiteral("Écran"), QStringLiteral("inventoree"), 3);
+    const qint64 gone = stock.product(QStringLiteral("Agrafeuse"), QStringLiteral("consommable"), 2);
+    stock.handOver(paper, office, 5);
+    stock.giveBack(paper, office, 2);
+    stock.writeOff(paper, 1, office);
+    stock.handOver(gone, office, 2);
+    stock.giveBack(gone, office, 2);
+    const qint64 toOffice = stock.handOver(screen, office, 2);
+    const qint64 toOther = stock.handOver(screen, other, 1);
+    const qint64 first = stock.number(screen);
+    const qint64 second = stock.number(screen);
+    const qint64 third = stock.number(screen);
+    auto state = [&](qint64 item, const char16_t *etat, qint64 action) {
+        stock.db().execute(u"INSERT INTO inventaire_etat (id_inventaire, etat, id_action) VALUES (:i, :e, :a)",
+                           {{QStringLiteral("i"), item}, {QStringLiteral("e"), QString::fromUtf16(etat)},
+                            {QStringLiteral("a"), action}});
+    };
+    state(first, u"decharge", toOffice);
+    state(second, u"decharge", toOffice);
+    state(third, u"decharge", toOther);
+    stock.db().execute(u"UPDATE inventaire SET sn = 'SN-42' WHERE id = :id", {{QStringLiteral("id"), second}});
+
+    const OfficeInventory inventory = readOfficeInventory(stock.db(), office);
+    EXPECT_EQ(inventory.office, QStringLiteral("B12"));
+    EXPECT_EQ(inventory.service, QStringLiteral("Finances"));
+    ASSERT_EQ(inventory.holdings.size(), 2);
+    EXPECT_EQ(inventory.holdings[0].name, QStringLiteral("Papier"));
+    EXPECT_EQ(inventory.holdings[0].quantity.toDouble(), 2);
+    EXPECT_EQ(inventory.holdings[0].numbers, QString());
+    EXPECT_EQ(inventory.holdings[1].name, QStringLiteral("Écran"));
+    EXPECT_EQ(inventory.holdings[1].quantity.toDouble(), 2);
+    EXPECT_EQ(inventory.holdings[1].numbers, QStringLiteral("1/GEN/2025, 2/GEN/2025 (SN SN-42)"));
+
+    // An item returned no longer counts among the office's numbers.
+    const qint64 back = stock.giveBack(screen, office, 1);
+    state(first, u"retour", back);
+    EXPECT_EQ(officeHoldings(stock.db(), office)[1].text(u"numeros"), QStringLiteral("2/GEN/2025 (SN SN-42)"));
+}
+
+TEST(OfficeHoldings, MissingOfficeFails)
+{
+    invtest::StockFixture stock;
+    try {
+        readOfficeInventory(stock.db(), 99);
+        FAIL() << "no error";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Bureau introuvable"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// The product sheet: its lines and running balance read from the movement
+// tables, the missing product, and the sheet printed from the products page.
+
+#include "support/capturingprintservice.h"
+#include "support/pagetesting.h"
+#include "support/pdfreading.h"
+#include "support/stockfixture.h"
+
+#include "core/translations.h"
+#include "frame/messagebar.h"
+#include "stock/products/products.h"
+#include "stock/products/productsheet.h"
+#include "stock/products/productspage.h"
+
+#include <gtest/gtest.h>
+
+using namespace inv;
+
+namespace {
+
+struct Line
+{
+    QString type;
+    QString number;
+    double quantity;
+    QString detail;
+    double signedQuantity;
+    double balance;
+    friend bool operator==(const Line &, const Line &) = default;
+};
+
+void PrintTo(const Line &l, std::ostream *os)
+{
+    *os << l.type.toStdString() << ' ' << l.number.toStdString() << ' ' << l.quantity << " '"
+        << l.detail.toStdString() << "' " << l.signedQuantity << ' ' << l.balance;
+}
+
+QList<Line> linesOf(const QList<ProductMovement> &movements)
+{
+    QList<Line> lines;
+    for (const ProductMovement &m : movements)
+        lines.append({m.type, m.number, m.quantity, m.detail, m.signedQuantity, m.balance});
+    return lines;
+}
+
+TEST(ProductMovements, SameDateLinesByKindThenLineWithRunningBalance)
+{
+    invtest::StockFixture stock;
+    const qint64 finances = stock.office(stock.service(QStringLiteral("Finances")), QStringLiteral("B12"));
+    const qint64 product = stock.product(QStringLiteral("Toner"), QStringLiteral("consommable"), 5);
+    stock.handOver(product, finances, 3);                     // DCH-1
+    stock.writeOff(product, 1, finances);                     // RF-1, from the office
+    stock.giveBack(product, finances, 1);                     // RT-1
+    stock.buy(product, 10);                                   // BA-1
+    stock.writeOff(product, 2);                               // RF-2, from the store
+    stock.buy(product, 4, {}, QStringLiteral("2024-12-31 23:59:59")); // BA-2, before everything else
+    // Everything but BA-2 on the same moment: the kind decides, then the line.
+    stock.db().execute(u"UPDATE achats SET `date` = '2025-02-01 10:00:00' WHERE num_achat = 'BA-00004'");
+    for (const char16_t *table : {u"decharges", u"retours", u"reformes"})
+        stock.db().execute(QStringLiteral("UPDATE %1 SET `date` = '2025-02-01 10:00:00'").arg(QStringView(table)));
+    stock.db().execute(u"UPDATE achats SET id_fournisseur = NULL");
+
+    const QList<ProductMovement> movements = loadProductMovements(stock.db(), product);
+    const QString office = QStringLiteral("B12 - Finances");
+    EXPECT_EQ(linesOf(movements), (QList<Line>{
+                                      {QStringLiteral("stock_initial"), {}, 5, {}, 5, 5},
+                                      {QStringLiteral("achat"), QStringLiteral("BA-00006"), 4, {}, 4, 9},
+                                      {QStringLiteral("achat"), QStringLiteral("BA-00004"), 10, {}, 10, 19},
+                                      {QStringLiteral("decharge"), QStringLiteral("DCH-00001"), 3, office, -3, 16},
+                                      {QStringLiteral("retour"), QStringLiteral("RT-00003"), 1, office, 1, 17},
+                                      {QStringLiteral("reforme"), QStringLiteral("RF-00002"), 1, office, 0, 17},
+                                      {QStringLiteral("reforme"), QStringLiteral("RF-00005"), 2, {}, -2, 15},
+                                  }));
+    EXPECT_EQ(movements.first().date, QStringLiteral("2025-01-01 08:00:00"));
+    EXPECT_FALSE(movements.first().voucherId.has_value());
+    EXPECT_TRUE(movements[1].voucherId.has_value());
+    EXPECT_EQ(movements.last().balance, productBalance(stock.db(), product));
+}
+
+TEST(ProductMovements, EmptyAndMissingProducts)
+{
+    invtest::StockFixture stock;
+    const qint64 product = stock.product(QStringLiteral("Vide"));
+    EXPECT_EQ(linesOf(loadProductMovements(stock.db(), product)),
+              (QList<Line>{{QStringLiteral("stock_initial"), {}, 0, {}, 0, 0}}));
+    EXPECT_TRUE(loadProductMovements(stock.db(), product + 100).isEmpty());
+
+    const ProductSheet sheet = readProductSheet(stock.db(), product);
+    EXPECT_EQ(sheet.titleKey, QStringLiteral("fiche_produit_titre"));
+    EXPECT_EQ(sheet.code, QStringLiteral("P-Vide"));
+    EXPECT_EQ(sheet.unit, QString());
+    EXPECT_EQ(sheet.finalBalance, 0);
+    try {
+        readProductSheet(stock.db(), product + 100);
+        FAIL() << "no error";
+    } catch (const DatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Produit introuvable"));
+    }
+}
+
+class ProductSheetPrintTest : public invtest::PageTest
+{
+};
+
+TEST_F(ProductSheetPrintTest, RowButtonPrintsTheSheetForAUserWhoOnlySees)
+{
+    const qint64 product = sync([](AppDatabase &db) {
+        db.execute(u"INSERT INTO categories (nom, code) VALUES ('Informatique', 'INF')");
+        db.execute(u"INSERT INTO produits (code, nom, id_categorie, type, stock_initial, prix_achat, created_at) "
+                   u"VALUES ('PRD-00A1B2', 'Écran', 1, 'inventoree', 2, 100, '2025-01-01 08:00:00')");
+        return db.queryScalar(u"SELECT id FROM produits")->toLongLong();
+    });
+    const QString id = QString::number(product);
+    login(invtest::userSession({{QStringLiteral("produits"), true, false}}));
+    invtest::CapturingPrintService service;
+    show(createProductsPage());
+    ASSERT_TRUE(waitForWidget(QStringLiteral("imprimer_") + id));
+    click(QStringLiteral("imprimer_") + id);
+    ASSERT_TRUE(waitFor([&] { return !service.jobs.isEmpty(); }));
+    EXPECT_EQ(service.jobs[0].name, QStringLiteral("Fiche PRD-00A1B2"));
+    invtest::PdfReading pdf(service.jobs[0].pdf);
+    ASSERT_TRUE(pdf.ok());
+    const QString text = pdf.pageText(0);
+    EXPECT_TRUE(text.contains(QStringLiteral("Fiche produit : Écran"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Stock initial")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Balance : 2")));
+
+    // The product deleted meanwhile: the red bar says so, nothing is printed.
+    sync([](AppDatabase &db) { db.execute(u"DELETE FROM produits"); });
+    click(QStringLiteral("imprimer_") + id);
+    ASSERT_TRUE(waitFor([] { return !currentMessage().isEmpty(); }));
+    EXPECT_EQ(currentMessage(), tr(u"erreur_db") + QStringLiteral("Produit introuvable"));
+    EXPECT_EQ(service.jobs.size(), 1);
+}
+
+} // namespace
