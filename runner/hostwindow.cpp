@@ -9,7 +9,7 @@ namespace runner {
 HostWindow::HostWindow()
 {
     setObjectName(QStringLiteral("fenetre_principale"));
-    setWindowTitle(QStringLiteral("Inventaire NORDAVEL"));
+    setWindowTitle(kCaption);
     setGeometry(10, 10, 1280, 720);
 }
 

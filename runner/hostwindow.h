@@ -13,6 +13,8 @@ class HostWindow : public QWidget
 public:
     HostWindow();
 
+    static inline const QString kCaption = QStringLiteral("Inventaire NORDAVEL");
+
 protected:
     bool event(QEvent *event) override;
 };

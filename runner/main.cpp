@@ -32,6 +32,9 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("com.nordavel"));
     QApplication::setApplicationName(QStringLiteral("inventaire"));
     QApplication application(argc, argv);
+    // The name the platform shows for the program; the platform appends it
+    // to a window caption that does not already end with it.
+    QApplication::setApplicationDisplayName(runner::HostWindow::kCaption);
 
     const QString dataDirectory = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("data"));
     QLibrary module(QDir(dataDirectory).filePath(QStringLiteral("app")));

@@ -95,7 +95,12 @@ void login(QObject *context, const QString &username, const QString &password,
         [username, password](AppDatabase &db) { return checkLogin(db, username, password); },
         [context, done = std::move(done)](const DbOutcome<LoginCheck> &outcome) {
             if (!outcome.ok()) {
-                done(LoginOutcome{false, false, QStringLiteral("erreur_db"), outcome.errorText()});
+                // A message of the program's own (a cancelled creation)
+                // stands alone; a database failure follows erreur_db.
+                const QString &ownKey = outcome.failure().messageKey;
+                done(ownKey.isEmpty()
+                         ? LoginOutcome{false, false, QStringLiteral("erreur_db"), outcome.errorText()}
+                         : LoginOutcome{false, false, ownKey, QString()});
                 return;
             }
             const LoginCheck &check = outcome.value();

@@ -57,7 +57,7 @@ struct LoginOutcome
 {
     bool ok = false;
     bool mustChangePassword = false;
-    QString errorKey;    // login_incorrect or erreur_db
+    QString errorKey;    // login_incorrect, erreur_db or init_admin_annule
     QString errorDetail; // the database's error text after erreur_db
 };
 
@@ -66,7 +66,8 @@ struct LoginOutcome
 // a wrong password or an unknown user name is answered login_incorrect
 // after the same pause of kLoginFailurePauseMs (a timer, nothing blocks);
 // a database that cannot be opened or a failing lookup gives erreur_db with
-// the error's text. `done` runs on the interface thread unless `context`
+// the error's text; a creation cancelled at the password dialog gives
+// init_admin_annule alone. `done` runs on the interface thread unless `context`
 // has been destroyed meanwhile.
 void login(QObject *context, const QString &username, const QString &password,
            std::function<void(const LoginOutcome &)> done);

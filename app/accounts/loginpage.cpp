@@ -112,9 +112,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     m_copyright = new QLabel;
     m_copyright->setObjectName(QStringLiteral("login_copyright"));
     m_copyright->setAlignment(Qt::AlignCenter);
-    QFont small = m_copyright->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    m_copyright->setFont(small);
+    m_copyright->setProperty("taille", QStringLiteral("petit")); // follows the language's font
     m_copyright->setProperty("role", QStringLiteral("muet"));
 
     placeCentred(this, card, m_copyright);

@@ -41,10 +41,10 @@ ProfilePage::ProfilePage(bool forced, QWidget *parent) : QWidget(parent), m_forc
     m_username = new QLabel;
     m_username->setObjectName(QStringLiteral("profil_username"));
     m_username->setTextFormat(Qt::PlainText);
-    QFont bold = m_username->font();
+    QFont bold;
     bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.15);
     m_username->setFont(bold);
+    m_username->setProperty("taille", QStringLiteral("grand")); // follows the language's font
     m_role = new QLabel;
     m_role->setObjectName(QStringLiteral("profil_rang"));
     m_role->setProperty("role", QStringLiteral("muet"));

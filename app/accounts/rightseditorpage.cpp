@@ -350,7 +350,7 @@ void RightsEditorPage::updateActions()
     QList<QWidget *> actions;
     m_back = actionButton(QStringLiteral("droits_retour"), QStringLiteral("arrow_back"), QStringLiteral("text"),
                           theme::kAccent);
-    connect(m_back, &QPushButton::clicked, this, [this] { navigateTo(this, QStringLiteral("/users")); });
+    connect(m_back, &QPushButton::clicked, this, [this] { goBackTo(this, QStringLiteral("/users")); });
     actions.append(m_back);
     if (editable) {
         m_save = actionButton(QStringLiteral("droits_enregistrer"), QStringLiteral("save"), QStringLiteral("success"),

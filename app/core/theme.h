@@ -24,10 +24,21 @@ inline const QColor kWarning{0xFF, 0xC1, 0x07};
 
 // Object names that the style sheet gives a meaning to. Buttons:
 // "filled" (accent), "success" (green), "danger" (red), "text" (flat).
-// Set with setProperty("variant", ...).
+// Set with setProperty("variant", ...). Labels: setProperty("taille",
+// "petit" or "grand") sets them a little smaller or larger than the
+// interface font. Every size of text it sets is multiplied by
+// fontScale(language).
 QString styleSheet(const QString &language);
 
-// Applies the palette, the font (Amiri for "ar") and the style sheet.
+// How much larger than the French interface font the Arabic one (Amiri) is
+// set so that both read at the same size: Amiri draws its letters small in
+// their em, so its sizes are raised by the ratio of the French font's
+// x-height to Amiri's (Amiri's Latin letters are drawn to match its
+// Arabic). 1 for French, and when Amiri is missing.
+double fontScale(const QString &language);
+
+// Applies the palette, the font (Amiri for "ar", scaled by fontScale) and
+// the style sheet.
 void apply(QApplication &app, const QString &language);
 
 } // namespace inv::theme

@@ -60,4 +60,10 @@ Qt::LayoutDirection textDirectionOf(QStringView language)
     return language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
+QLocale interfaceLocale(QStringView language)
+{
+    return language == u"ar" ? QLocale(QLocale::Arabic, QLocale::Algeria)
+                             : QLocale(QLocale::French, QLocale::France);
+}
+
 } // namespace inv

@@ -5,6 +5,7 @@
 // thread; languageOf/tr read the current language and belong to the
 // interface thread.
 
+#include <QLocale>
 #include <QString>
 #include <QStringView>
 
@@ -38,5 +39,11 @@ QString tr(QStringView key);
 
 // Right to left for "ar", left to right otherwise.
 Qt::LayoutDirection textDirectionOf(QStringView language);
+
+// The locale of the interface in `language`, which Qt's own widgets (spin
+// boxes, calendars, standard dialogs) follow: French of France, or an
+// Arabic that writes Latin digits (Algeria), like every number the
+// interface shows.
+QLocale interfaceLocale(QStringView language);
 
 } // namespace inv

@@ -110,25 +110,6 @@ QStringList columnNames(sqlite3_stmt *stmt)
     return names;
 }
 
-// Resets a cached statement and its bindings when its use ends.
-class StatementLease
-{
-public:
-    explicit StatementLease(sqlite3_stmt *stmt) : m_stmt(stmt) {}
-    ~StatementLease()
-    {
-        if (m_stmt) {
-            sqlite3_reset(m_stmt);
-            sqlite3_clear_bindings(m_stmt);
-        }
-    }
-    StatementLease(const StatementLease &) = delete;
-    StatementLease &operator=(const StatementLease &) = delete;
-
-private:
-    sqlite3_stmt *m_stmt;
-};
-
 } // namespace
 
 BoundStatement bindNamedParameters(QStringView sql, const SqlParams &params)
@@ -197,10 +178,10 @@ void AppDatabase::run(QStringView sql, const SqlParams &params, StatementKind &k
     checkWriteAllowed(bound.sql, m_session);
     kind = classifyStatement(bound.sql);
 
-    sqlite3_stmt *stmt = m_connection.prepare(bound.sql);
-    if (!stmt)
+    const StatementLease lease = m_connection.lease(bound.sql);
+    if (!lease)
         return;
-    StatementLease lease(stmt);
+    sqlite3_stmt *stmt = lease.get();
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != bound.values.size())
         throw DatabaseError(QStringLiteral("Nombre de paramètres incorrect"));

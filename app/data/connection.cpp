@@ -4,10 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace inv {
 
 namespace {
-constexpr qsizetype kMaxCachedStatements = 256;
 
 QString sqliteMessage(sqlite3 *db, int code)
 {
@@ -44,35 +45,46 @@ std::unique_ptr<Connection> Connection::openWith(const QString &path, int flags)
 
 Connection::~Connection()
 {
-    clearStatementCache();
+    evictIdleStatements();
     sqlite3_close_v2(m_db);
 }
 
-sqlite3_stmt *Connection::prepare(const QString &sql)
+StatementLease Connection::lease(const QString &sql)
 {
-    if (sqlite3_stmt *cached = m_statements.value(sql))
-        return cached;
+    sqlite3_stmt *cached = m_statements.value(sql);
+    if (cached && !m_inUse.contains(cached)) {
+        m_inUse.insert(cached);
+        return StatementLease(this, cached, true);
+    }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()),
-                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+                                      cached ? 0 : SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         raise();
     }
     if (!stmt) // only white space or a comment: nothing to run
-        return nullptr;
-    if (m_statements.size() >= kMaxCachedStatements)
-        clearStatementCache();
+        return StatementLease();
+    if (cached) // the cached one is running further up: this one is apart
+        return StatementLease(this, stmt, false);
+    if (m_statements.size() >= kStatementCacheCapacity)
+        evictIdleStatements();
     m_statements.insert(sql, stmt);
-    return stmt;
+    m_inUse.insert(stmt);
+    return StatementLease(this, stmt, true);
 }
 
-void Connection::clearStatementCache()
+void Connection::evictIdleStatements()
 {
-    for (sqlite3_stmt *stmt : std::as_const(m_statements))
-        sqlite3_finalize(stmt);
-    m_statements.clear();
+    for (auto it = m_statements.begin(); it != m_statements.end();) {
+        if (m_inUse.contains(it.value())) {
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(it.value());
+        it = m_statements.erase(it);
+    }
 }
 
 QString Connection::lastError() const
@@ -89,6 +101,42 @@ bool isDamagedFileError(const DatabaseError &error)
 {
     const int primary = error.sqliteCode() & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+StatementLease::~StatementLease()
+{
+    release();
+}
+
+StatementLease::StatementLease(StatementLease &&other) noexcept
+    : m_connection(std::exchange(other.m_connection, nullptr)),
+      m_stmt(std::exchange(other.m_stmt, nullptr)), m_cached(other.m_cached)
+{
+}
+
+StatementLease &StatementLease::operator=(StatementLease &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_connection = std::exchange(other.m_connection, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_cached = other.m_cached;
+    }
+    return *this;
+}
+
+void StatementLease::release() noexcept
+{
+    if (!m_stmt)
+        return;
+    if (m_cached) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_connection->giveBack(m_stmt);
+    } else {
+        sqlite3_finalize(m_stmt);
+    }
+    m_stmt = nullptr;
 }
 
 } // namespace inv

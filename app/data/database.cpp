@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include "core/passwords.h"
+#include "core/translations.h"
 #include "data/appdatabase.h"
 #include "data/connection.h"
 #include "data/errors.h"
@@ -43,6 +44,14 @@ QString platformDataFolder()
                            + QString::fromUtf16(kApplicationName));
 }
 
+// No administrator password was given for a new file: nothing is created.
+// The user reads the message in the interface language.
+[[noreturn]] void throwCreationCancelled()
+{
+    static constexpr QStringView kKey = u"init_admin_annule";
+    throw DatabaseError(trIn(u"fr", kKey), 0, kKey.toString());
+}
+
 int readUserVersion(AppDatabase &db)
 {
     return db.queryScalar(u"PRAGMA user_version").value_or(QStringLiteral("0")).toInt();
@@ -55,8 +64,7 @@ void migrate(AppDatabase &db, int from, const AdminPasswordSource &adminPassword
     if (from == 0) {
         const std::optional<QString> password = adminPassword ? adminPassword() : std::nullopt;
         if (!password)
-            throw DatabaseError(QStringLiteral(
-                "Création de la base annulée : aucun mot de passe administrateur n'a été fourni."));
+            throwCreationCancelled();
         const std::optional<QString> hash = hashPasswordSync(*password);
         if (!hash)
             throw DatabaseError(QStringLiteral(
@@ -123,8 +131,7 @@ std::unique_ptr<Connection> openDatabaseFile(const QString &folder,
     if (!info.exists() || info.size() == 0) {
         password = adminPassword ? adminPassword() : std::nullopt;
         if (!password)
-            throw DatabaseError(QStringLiteral(
-                "Création de la base annulée : aucun mot de passe administrateur n'a été fourni."));
+            throwCreationCancelled();
     }
     if (!QDir().mkpath(folder))
         throw DatabaseError(QStringLiteral("Impossible de créer le dossier ") + folder);

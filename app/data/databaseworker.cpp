@@ -132,7 +132,7 @@ void DatabaseWorker::loop()
                 // The jobs queued while this opening ran share its failure,
                 // up to the first job on the file (which may replace it);
                 // nothing is held, so the next job opens again.
-                const DbFailure failure{DbFailure::Kind::Database, e.message(), {}};
+                const DbFailure failure = DbFailure::of(DbFailure::Kind::Database, e);
                 std::deque<Task> waiting;
                 {
                     std::lock_guard lock(m_mutex);
@@ -155,7 +155,7 @@ void DatabaseWorker::loop()
                 }
                 continue;
             } catch (const std::exception &e) {
-                const DbFailure failure{DbFailure::Kind::Database, QString::fromUtf8(e.what()), {}};
+                const DbFailure failure{DbFailure::Kind::Database, QString::fromUtf8(e.what()), {}, QString()};
                 task.job(nullptr, &failure);
                 continue;
             }

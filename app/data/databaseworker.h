@@ -15,6 +15,7 @@
 // interface never waits).
 
 #include "core/session.h"
+#include "core/translations.h"
 #include "data/appdatabase.h"
 #include "data/errors.h"
 
@@ -42,6 +43,12 @@ struct DbFailure
     Kind kind = Kind::Other;
     QString message;      // error text (DatabaseError, AccessDenied, other)
     ActionResult refusal; // for Refused
+    QString messageKey;   // translation key of a message of the program's own
+
+    static DbFailure of(Kind kind, const DataLayerError &error)
+    {
+        return DbFailure{kind, error.message(), {}, error.messageKey()};
+    }
 };
 
 // Value or failure of a job, delivered on the interface thread.
@@ -56,8 +63,15 @@ public:
     const T &value() const { return std::get<T>(m_data); }
     T &value() { return std::get<T>(m_data); }
     const DbFailure &failure() const { return std::get<DbFailure>(m_data); }
-    // The error text to show after "erreur_db".
-    QString errorText() const { return ok() ? QString() : failure().message; }
+    // The error text to show after "erreur_db", in the interface language
+    // when the program wrote it.
+    QString errorText() const
+    {
+        if (ok())
+            return QString();
+        const DbFailure &f = failure();
+        return f.messageKey.isEmpty() ? f.message : inv::tr(f.messageKey);
+    }
 
 private:
     std::variant<T, DbFailure> m_data;
@@ -152,15 +166,15 @@ auto capture(F &&work) -> DbOutcome<JobValue<std::invoke_result_t<F>>>
             return work();
         }
     } catch (const AccessDenied &e) {
-        return DbFailure{DbFailure::Kind::AccessDenied, e.message(), {}};
+        return DbFailure::of(DbFailure::Kind::AccessDenied, e);
     } catch (const DatabaseError &e) {
-        return DbFailure{DbFailure::Kind::Database, e.message(), {}};
+        return DbFailure::of(DbFailure::Kind::Database, e);
     } catch (const ActionRefused &e) {
-        return DbFailure{DbFailure::Kind::Refused, QString(), e.result()};
+        return DbFailure{DbFailure::Kind::Refused, QString(), e.result(), QString()};
     } catch (const std::exception &e) {
-        return DbFailure{DbFailure::Kind::Other, QString::fromUtf8(e.what()), {}};
+        return DbFailure{DbFailure::Kind::Other, QString::fromUtf8(e.what()), {}, QString()};
     } catch (...) {
-        return DbFailure{DbFailure::Kind::Other, QStringLiteral("?"), {}};
+        return DbFailure{DbFailure::Kind::Other, QStringLiteral("?"), {}, QString()};
     }
 }
 

@@ -31,30 +31,36 @@ struct ActionResult
     friend bool operator==(const ActionResult &, const ActionResult &) = default;
 };
 
-// Base of the data layer's errors: carries a message text.
+// Base of the data layer's errors: carries a message text and, for the
+// few messages of the program's own that the user reads (a cancelled
+// creation), the translation key the interface shows in its language.
 class DataLayerError : public std::exception
 {
 public:
-    explicit DataLayerError(QString message)
-        : m_message(std::move(message)), m_utf8(m_message.toUtf8())
+    explicit DataLayerError(QString message, QString messageKey = QString())
+        : m_message(std::move(message)), m_messageKey(std::move(messageKey)),
+          m_utf8(m_message.toUtf8())
     {
     }
     const QString &message() const noexcept { return m_message; }
+    const QString &messageKey() const noexcept { return m_messageKey; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
 private:
     QString m_message;
+    QString m_messageKey;
     QByteArray m_utf8;
 };
 
 // Any failure reported by SQLite, a missing parameter, a failed opening, or
 // a feature's own short message such as "introuvable". A failure reported
-// by SQLite keeps its extended result code (0 otherwise).
+// by SQLite keeps its extended result code (0 otherwise); a message the
+// user reads in the interface language carries its translation key.
 class DatabaseError : public DataLayerError
 {
 public:
-    explicit DatabaseError(QString message, int sqliteCode = 0)
-        : DataLayerError(std::move(message)), m_sqliteCode(sqliteCode)
+    explicit DatabaseError(QString message, int sqliteCode = 0, QString messageKey = QString())
+        : DataLayerError(std::move(message), std::move(messageKey)), m_sqliteCode(sqliteCode)
     {
     }
     int sqliteCode() const noexcept { return m_sqliteCode; }

@@ -45,7 +45,7 @@ private:
 // Runs the query `sql` with `params` and calls `onRow` for every row, in
 // order. Throws DatabaseError (statement failure, missing parameter, or a
 // statement that is not a query). `onRow` may run other statements on `db`,
-// but not this same statement text (it is the same prepared statement).
+// this same text included: the statement being walked stays prepared.
 void forEachRow(AppDatabase &db, QStringView sql, const SqlParams &params,
                 const std::function<void(const RowCursor &row)> &onRow);
 

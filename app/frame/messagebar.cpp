@@ -24,8 +24,9 @@ public:
         setWordWrap(true);
         setAlignment(Qt::AlignCenter);
         setText(text);
+        // The size of its text comes from the theme (it follows the language).
         setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 8px;"
-                                     " padding: 12px 20px; font-size: 14px; }")
+                                     " padding: 12px 20px; }")
                           .arg((ok ? theme::kSuccess : theme::kError).name()));
         window->installEventFilter(this);
         place();

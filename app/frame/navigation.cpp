@@ -22,7 +22,6 @@ void setNavigator(Navigator *navigator)
     g_navigator = navigator;
 }
 
-
 void navigateTo(QWidget *, const QString &route, const QVariant &argument)
 {
     if (Navigator *root = navigator())
@@ -39,6 +38,17 @@ void goBack(QWidget *)
 {
     if (Navigator *root = navigator())
         root->goBack();
+}
+
+void goBackTo(QWidget *, const QString &route)
+{
+    Navigator *root = navigator();
+    if (!root)
+        return;
+    if (root->depth() > 1 && root->routeBelow() == route)
+        root->goBack();
+    else
+        root->navigateTo(route, QVariant());
 }
 
 QString currentRoute()

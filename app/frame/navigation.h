@@ -25,6 +25,8 @@ public:
     // Empties the history and shows `route` alone.
     virtual void resetTo(const QString &route) = 0;
     virtual QString currentRoute() const = 0;
+    // The route of the page below the current one ("" when there is none).
+    virtual QString routeBelow() const = 0;
     virtual int depth() const = 0;
     virtual bool holds(const QWidget *page) const = 0;
 };
@@ -39,6 +41,10 @@ void navigateTo(QWidget *context, const QString &route, const QVariant &argument
 void openRoute(QWidget *context, const QString &route, const QVariant &argument = {});
 // Returns to the page below the current one (nothing when there is none).
 void goBack(QWidget *context);
+// Leaves a page opened on top of `route`'s page (the rights editor over the
+// users page): goes back to it when it is the page below, otherwise
+// replaces the current page by it. The history does not grow either way.
+void goBackTo(QWidget *context, const QString &route);
 // The route of the page on top of the history ("/" when empty).
 QString currentRoute();
 // Number of pages in the history.

@@ -148,7 +148,7 @@ PageFrame::PageFrame(const QString &titleKey, const QString &pageKey, QWidget *b
     p.startSpace->setFixedWidth(28);
     p.appTitle = new ElidedLabel(p.header);
     p.appTitle->setObjectName(QStringLiteral("app_titre"));
-    p.appTitle->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: bold;"));
+    // Its colour and size come from the theme (sizes follow the language).
     p.appTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     p.userBox = new QWidget(p.header);
     auto *ul = new QHBoxLayout(p.userBox);

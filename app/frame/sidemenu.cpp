@@ -113,9 +113,10 @@ void SideMenu::rebuild()
         if (visible.empty())
             continue;
         const QString groupKey = QStringLiteral("groupe_") + group.key.toString();
+        const bool expanded = m_expanded.value(groupKey, holdsCurrent);
         QPushButton *header = menuButton(groupKey, group.icon.toString(), inv::tr(groupKey), false, normal, m_content);
         header->setCheckable(true);
-        header->setChecked(holdsCurrent);
+        header->setChecked(expanded);
         auto *section = new QWidget(m_content);
         section->setObjectName(groupKey + QStringLiteral("_pages"));
         auto *sectionLayout = new QVBoxLayout(section);
@@ -123,8 +124,11 @@ void SideMenu::rebuild()
         sectionLayout->setSpacing(2);
         for (const PageDescriptor *page : visible)
             addPage(*page, sectionLayout, kGroupIndent);
-        section->setVisible(holdsCurrent);
-        connect(header, &QPushButton::toggled, section, &QWidget::setVisible);
+        section->setVisible(expanded);
+        connect(header, &QPushButton::toggled, section, [this, section, groupKey](bool open) {
+            m_expanded.insert(groupKey, open);
+            section->setVisible(open);
+        });
         layout->addWidget(header);
         layout->addWidget(section);
     }

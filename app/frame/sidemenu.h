@@ -5,6 +5,7 @@
 // the administration items and logout. Rebuilt with every page, so it
 // reflects the rights in force. Interface thread.
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -20,7 +21,8 @@ public:
     // Called when an item is chosen, before navigating (closes the drawer).
     void setOnChoose(std::function<void()> onChoose) { m_onChoose = std::move(onChoose); }
 
-    // Rebuilds the items (language change).
+    // Rebuilds the items (language change, a renamed record); the groups
+    // keep the expanded or collapsed state the user gave them.
     void rebuild();
 
     static constexpr int kGroupIndent = 18;
@@ -29,6 +31,10 @@ private:
     void choose(const QString &route);
 
     QString m_pageKey;
+    // Expanded state of each group section, by group key, for as long as
+    // the page lasts; a group not yet in it starts expanded when it holds
+    // the current page.
+    QHash<QString, bool> m_expanded;
     std::function<void()> m_onChoose;
     QWidget *m_content = nullptr;
 };

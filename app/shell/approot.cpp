@@ -39,10 +39,10 @@ AppRoot *AppRoot::instance()
 
 void AppRoot::applyLanguage(const QString &language)
 {
-    // The application's title as handed to the platform.
-    QGuiApplication::setApplicationDisplayName(trIn(language, u"app_titre"));
+    // The application's name as the platform shows it (and appends to
+    // window captions) belongs to the host, like the window's caption.
     const bool arabic = language == u"ar";
-    QLocale::setDefault(arabic ? QLocale(QLocale::Arabic) : QLocale(QLocale::French, QLocale::France));
+    QLocale::setDefault(interfaceLocale(language));
     if (m_qtTranslator) {
         QCoreApplication::removeTranslator(m_qtTranslator);
         delete m_qtTranslator;
@@ -111,6 +111,11 @@ void AppRoot::resetTo(const QString &route)
 QString AppRoot::currentRoute() const
 {
     return m_history.empty() ? QStringLiteral("/") : m_history.back().route;
+}
+
+QString AppRoot::routeBelow() const
+{
+    return m_history.size() < 2 ? QString() : m_history[m_history.size() - 2].route;
 }
 
 QWidget *AppRoot::currentPage() const

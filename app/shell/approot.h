@@ -35,6 +35,7 @@ public:
     void resetTo(const QString &route) override;
 
     QString currentRoute() const override;
+    QString routeBelow() const override;
     int depth() const override { return int(m_history.size()); }
     QWidget *currentPage() const;
     bool holds(const QWidget *page) const override;

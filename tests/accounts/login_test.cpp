@@ -271,14 +271,14 @@ TEST_F(LoginActions, WrongPasswordAndUnknownUserAreAnsweredAlikeAfterAPause)
     EXPECT_TRUE(currentSession().mustChangePassword);
 }
 
-TEST_F(LoginActions, UnopenableDatabaseIsReportedAndTheNextAttemptOpensAgain)
+TEST_F(LoginActions, CancelledCreationIsReportedAndTheNextAttemptOpensAgain)
 {
     refuseOpening = true;
     const auto failed = attempt(QStringLiteral("admin"), kAdminPassword);
     ASSERT_TRUE(failed);
     EXPECT_FALSE(failed->ok);
-    EXPECT_EQ(failed->errorKey, QStringLiteral("erreur_db"));
-    EXPECT_FALSE(failed->errorDetail.isEmpty());
+    EXPECT_EQ(failed->errorKey, QStringLiteral("init_admin_annule"));
+    EXPECT_TRUE(failed->errorDetail.isEmpty());
     EXPECT_FALSE(currentSession().loggedIn());
 
     refuseOpening = false;

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,9 +45,13 @@ constexpr int kWait = 20000; // generous bound for bcrypt on a loaded machine
 class AccountPages : public testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { pointAt(dir.path()); }
+
+    // The database's folder; the password dialog is cancelled while
+    // refuseOpening is set.
+    void pointAt(const QString &folder)
     {
-        configureDatabase({dir.path(), [this]() -> std::optional<QString> {
+        configureDatabase({folder, [this]() -> std::optional<QString> {
                                if (refuseOpening)
                                    return std::nullopt;
                                return kAdminPassword;
@@ -210,17 +215,34 @@ TEST_F(AccountPages, FailedLoginsShowTheirMessageAndLeaveThePageIdle)
     }
 }
 
-TEST_F(AccountPages, UnopenableDatabaseIsShownAndTheNextAttemptOpensAgain)
+// A creation cancelled at the password dialog is told in the interface
+// language (and follows a language switch); a folder that cannot be created
+// shows erreur_db with the error's own text; the next attempt opens again.
+TEST_F(AccountPages, FailedOpeningIsShownAndTheNextAttemptOpensAgain)
 {
     refuseOpening = true;
     open();
-    attemptLogin(QStringLiteral("admin"), kAdminPassword);
+    for (const QString &lang : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        AppState::instance().setCurrentLanguage(lang);
+        attemptLogin(QStringLiteral("admin"), kAdminPassword);
+        ASSERT_TRUE(loginAnswered());
+        EXPECT_EQ(shownText(QStringLiteral("login_erreur")), trIn(lang, u"init_admin_annule"));
+    }
+    QTest::mouseClick(button(QStringLiteral("login_langue")), Qt::LeftButton);
+    EXPECT_EQ(shownText(QStringLiteral("login_erreur")), trIn(u"fr", u"init_admin_annule"));
+
+    refuseOpening = false;
+    QFile blocker(dir.filePath(QStringLiteral("un_fichier")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    pointAt(blocker.fileName() + QStringLiteral("/dossier"));
+    QTest::mouseClick(button(QStringLiteral("login_bouton")), Qt::LeftButton);
     ASSERT_TRUE(loginAnswered());
     const QString banner = shownText(QStringLiteral("login_erreur"));
     EXPECT_TRUE(banner.startsWith(trIn(u"fr", u"erreur_db"))) << banner.toStdString();
     EXPECT_GT(banner.size(), trIn(u"fr", u"erreur_db").size());
 
-    refuseOpening = false;
+    pointAt(dir.path());
     QTest::mouseClick(button(QStringLiteral("login_bouton")), Qt::LeftButton);
     EXPECT_TRUE(shownText(QStringLiteral("login_erreur")).isEmpty()); // cleared at the start
     EXPECT_TRUE(pageIs(QStringLiteral("page_profil_force")));

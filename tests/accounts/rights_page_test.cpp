@@ -3,6 +3,7 @@
 // rights and the switches, and the accounts that have nothing to edit.
 
 #include "support/pagetesting.h"
+#include "support/rootwindow.h"
 
 #include "accounts/login.h"
 #include "accounts/rights.h"
@@ -10,6 +11,7 @@
 #include "accounts/users.h"
 #include "common/toggleswitch.h"
 #include "core/translations.h"
+#include "frame/navigation.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -163,6 +165,35 @@ TEST_F(RightsPageTest, NothingToEditForAnAdministratorOrAMissingAccount)
         EXPECT_EQ(find(QStringLiteral("voir_categories")), nullptr);
         EXPECT_NE(find(QStringLiteral("droits_retour")), nullptr);
     }
+}
+
+// The back button leaves the editor for the users page: back to the one it
+// was opened from (again and again, the history never grows), or in its
+// place when the editor was reached alone.
+TEST_F(RightsPageTest, BackReturnsToTheUsersPageWithoutGrowingTheHistory)
+{
+    invtest::RootWindow shown;
+    shown.open();
+    navigateTo(shown.root(), QStringLiteral("/users"));
+    QWidget *users = shown.page();
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(waitForWidget(QStringLiteral("droits_2")));
+        click(QStringLiteral("droits_2"));
+        ASSERT_EQ(currentRoute(), QStringLiteral("/droits"));
+        EXPECT_EQ(historyDepth(), 2);
+        ASSERT_TRUE(waitForWidget(QStringLiteral("droits_retour")));
+        click(QStringLiteral("droits_retour"));
+        EXPECT_EQ(historyDepth(), 1);
+        EXPECT_EQ(currentRoute(), QStringLiteral("/users"));
+        EXPECT_EQ(shown.page(), users);
+    }
+
+    navigateTo(shown.root(), QStringLiteral("/droits"), 2);
+    ASSERT_TRUE(waitForWidget(QStringLiteral("droits_retour")));
+    click(QStringLiteral("droits_retour"));
+    EXPECT_EQ(historyDepth(), 1);
+    EXPECT_EQ(shown.page()->objectName(), QStringLiteral("page_users"));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "support/testsupport.h"
 
+#include "data/rowstream.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -173,6 +175,30 @@ TEST_F(AppDatabaseTest, FailedTransactionLeavesNoTrace)
     });
     EXPECT_EQ(db.queryScalar(u"SELECT nom FROM unites WHERE id = :id", {{QStringLiteral("id"), id}}),
               std::optional<QString>(QStringLiteral("kg")));
+}
+
+// A reader whose row callback runs more distinct statements than the cache
+// keeps, and its own text again: the statement being walked stays prepared
+// and streams on, and the cache stays within its capacity.
+TEST_F(AppDatabaseTest, StreamedStatementSurvivesWhatItsCallbackRuns)
+{
+    const QString walked = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :fin) "
+        "SELECT i, 'ligne ' || i FROM n");
+    const SqlParams params{{QStringLiteral("fin"), 3}};
+    QList<qint64> seen;
+    int inner = 0;
+    forEachRow(db, walked, params, [&](const RowCursor &row) {
+        for (qsizetype k = 0; k < Connection::kStatementCacheCapacity + 8; ++k, ++inner) {
+            ASSERT_EQ(db.queryScalar(QStringLiteral("SELECT %1").arg(inner)),
+                      std::optional<QString>(QString::number(inner)));
+        }
+        EXPECT_EQ(db.queryAll(walked, params).size(), 3);
+        seen.append(row.integer(0));
+        EXPECT_EQ(row.text(1), std::optional<QString>(QStringLiteral("ligne ") + QString::number(seen.last())));
+    });
+    EXPECT_EQ(seen, (QList<qint64>{1, 2, 3}));
+    EXPECT_LE(temp.connection().cachedStatementCount(), Connection::kStatementCacheCapacity);
 }
 
 TEST_F(AppDatabaseTest, SchemaConstraintsHold)

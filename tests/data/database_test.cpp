@@ -135,7 +135,14 @@ TEST(DatabaseFile, CancelledPasswordCreatesNothing)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("neuf"));
-    EXPECT_THROW(openDatabaseFile(folder, [] { return std::optional<QString>(); }), DatabaseError);
+    try {
+        openDatabaseFile(folder, [] { return std::optional<QString>(); });
+        FAIL() << "expected DatabaseError";
+    } catch (const DatabaseError &e) {
+        // Shown in the interface language, from the translation table.
+        EXPECT_EQ(e.messageKey(), QStringLiteral("init_admin_annule"));
+        EXPECT_NE(trIn(u"ar", e.messageKey()), trIn(u"fr", e.messageKey()));
+    }
     EXPECT_FALSE(QDir(folder).exists());
 }
 

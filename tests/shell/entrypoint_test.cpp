@@ -4,6 +4,7 @@
 
 #include "support/testsupport.h"
 
+#include "core/appstate.h"
 #include "core/passwords.h"
 #include "shell/adminpassworddialog.h"
 #include "shell/approot.h"
@@ -12,6 +13,7 @@
 #include "inventaire/app.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,6 +76,32 @@ TEST_F(EntryPointTest, MountsTheRootAndUsesTheInstallationPassword)
     const auto hash = storedHash();
     ASSERT_TRUE(hash.has_value());
     EXPECT_TRUE(checkPasswordSync(QStringLiteral("installation"), *hash));
+}
+
+// The caption a platform shows: the window's title followed by the
+// application's display name unless the title already ends with it (the
+// rule of Qt's platform windows; xcb and Windows both apply it).
+QString shownCaption(const QWidget &window)
+{
+    const QString title = window.windowTitle();
+    const QString name = QGuiApplication::applicationDisplayName();
+    return name.isEmpty() || title.endsWith(name) ? title : title + QStringLiteral(" \u2014 ") + name;
+}
+
+// The host names its window and the program; the module, whatever the
+// language, leaves both alone.
+TEST_F(EntryPointTest, TheHostsCaptionIsShownAsItIs)
+{
+    const QString caption = QStringLiteral("Inventaire NORDAVEL");
+    const QString before = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(caption);
+    window.setWindowTitle(caption);
+    mount(QStringLiteral("installation"));
+    for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("fr")}) {
+        AppState::instance().setCurrentLanguage(language);
+        EXPECT_EQ(shownCaption(window), caption) << language.toStdString();
+    }
+    QGuiApplication::setApplicationDisplayName(before);
 }
 
 TEST_F(EntryPointTest, AsksForThePasswordOnceWhenCreatingTheFile)

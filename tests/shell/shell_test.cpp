@@ -6,22 +6,31 @@
 
 #include "core/appstate.h"
 #include "shell/approot.h"
+#include "frame/messagebar.h"
 #include "frame/navigation.h"
 #include "frame/pageframe.h"
 #include "shell/routes.h"
 #include "core/session.h"
 #include "core/translations.h"
 
+#include <QApplication>
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRawFont>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 using namespace inv;
 
@@ -168,6 +177,47 @@ TEST_F(ShellTest, CurrentGroupIsExpandedAndChoosingTheCurrentPageStays)
     EXPECT_EQ(root->currentPage(), page); // not rebuilt
 }
 
+// The groups the user opened or closed stay so through a language switch
+// and a rename of the logged-in account (which rebuild the menu), for as
+// long as the page lasts; the next page starts again from its own group.
+TEST_F(ShellTest, GroupSectionsKeepTheirStateWhileThePageLasts)
+{
+    open(invtest::adminSession());
+    navigateTo(root, QStringLiteral("/produits"));
+    // The permanent panel's widget of that name (the drawer holds another).
+    auto inPanel = [this](const QString &name) -> QWidget * {
+        QWidget *page = root->currentPage();
+        const QWidget *drawer = page->findChild<QWidget *>(QStringLiteral("menu_tiroir"));
+        for (QWidget *w : page->findChildren<QWidget *>(name)) {
+            if (!drawer->isAncestorOf(w))
+                return w;
+        }
+        return nullptr;
+    };
+    auto expanded = [&](const char *group) {
+        QWidget *section = inPanel(QStringLiteral("groupe_%1_pages").arg(QLatin1String(group)));
+        return section && !section->isHidden();
+    };
+    ASSERT_TRUE(expanded("parametres"));
+    ASSERT_FALSE(expanded("achats"));
+    QTest::mouseClick(inPanel(QStringLiteral("groupe_achats")), Qt::LeftButton);
+    QTest::mouseClick(inPanel(QStringLiteral("groupe_parametres")), Qt::LeftButton);
+
+    const std::pair<const char *, std::function<void()>> rebuilds[] = {
+        {"arabic", [] { AppState::instance().setCurrentLanguage(QStringLiteral("ar")); }},
+        {"rename", [] { setSessionUsername(QStringLiteral("administrateur")); }},
+        {"french", [] { AppState::instance().setCurrentLanguage(QStringLiteral("fr")); }}};
+    for (const auto &[name, rebuild] : rebuilds) {
+        SCOPED_TRACE(name);
+        rebuild();
+        EXPECT_TRUE(expanded("achats"));
+        EXPECT_FALSE(expanded("parametres"));
+    }
+    navigateTo(root, QStringLiteral("/unites"));
+    EXPECT_TRUE(expanded("parametres"));
+    EXPECT_FALSE(expanded("achats"));
+}
+
 TEST_F(ShellTest, WideFromNineHundredNinetyTwoPixels)
 {
     open(invtest::adminSession(), 991);
@@ -210,6 +260,74 @@ TEST_F(ShellTest, StandardDialogsSpeakTheInterfaceLanguage)
     AppState::instance().setCurrentLanguage(QStringLiteral("ar"));
     EXPECT_EQ(cancelText(), QStringLiteral("ألغِ")); // Qt's own Arabic text
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+}
+
+// Qt's own widgets (the print dialog's spin boxes, date fields) write Latin
+// digits in Arabic too, like every number of the interface.
+TEST_F(ShellTest, QtWidgetsWriteLatinDigitsInBothLanguages)
+{
+    open(invtest::adminSession());
+    for (const auto &[language, expected] : {std::pair{QStringLiteral("fr"), QLocale::French},
+                                             std::pair{QStringLiteral("ar"), QLocale::Arabic}}) {
+        SCOPED_TRACE(language.toStdString());
+        AppState::instance().setCurrentLanguage(language);
+        EXPECT_EQ(QLocale().language(), expected);
+        EXPECT_EQ(QLocale().toString(123), QStringLiteral("123"));
+        QSpinBox copies;
+        copies.setRange(1, 9999);
+        copies.setValue(2026);
+        EXPECT_EQ(copies.text(), QStringLiteral("2026"));
+        QDateEdit date(QDate(2026, 3, 5));
+        EXPECT_TRUE(date.text().contains(QStringLiteral("2026"))) << date.text().toStdString();
+    }
+}
+
+// Height of the lower-case letters a widget draws, in points: texts whose
+// letters are as high read at the same size, whatever their fonts (what
+// CSS's font-size-adjust matches).
+double xHeightPoints(QWidget *w)
+{
+    w->ensurePolished();
+    const QFont font = w->font();
+    QRawFont raw = QRawFont::fromFont(font);
+    raw.setPixelSize(1000);
+    return raw.xHeight() / 1000.0 * QFontInfo(font).pointSizeF();
+}
+
+// Amiri draws its letters small in their em: in Arabic every text (body,
+// titles, message bar, the smaller and larger labels) is set larger, so
+// that it reads at the size of the same text in French, also when the
+// language changes on a page already shown.
+TEST_F(ShellTest, ArabicTextReadsAsLargeAsFrench)
+{
+    open(invtest::adminSession());
+    navigateTo(root, QStringLiteral("/profil"));
+    showMessage(root->currentPage(), QStringLiteral("Enregistré"), true);
+    struct Screen
+    {
+        bool loggedIn;
+        QStringList names;
+    };
+    const Screen screens[] = {
+        {true,
+         {QStringLiteral("menu_documentation"), QStringLiteral("page_titre"), QStringLiteral("app_titre"),
+          QStringLiteral("message_bar"), QStringLiteral("profil_username")}},
+        {false, {QStringLiteral("login_copyright")}}};
+    for (const Screen &screen : screens) {
+        if (!screen.loggedIn)
+            logout(root);
+        auto widget = [this](const QString &name) { return shown.window()->findChild<QWidget *>(name); };
+        std::map<QString, double> french;
+        for (const QString &name : screen.names) {
+            ASSERT_TRUE(widget(name)) << name.toStdString();
+            french[name] = xHeightPoints(widget(name));
+        }
+        AppState::instance().setCurrentLanguage(QStringLiteral("ar"));
+        EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("Amiri"));
+        for (const QString &name : screen.names)
+            EXPECT_NEAR(xHeightPoints(widget(name)) / french[name], 1.0, 0.05) << name.toStdString();
+        AppState::instance().setCurrentLanguage(QStringLiteral("fr"));
+    }
 }
 
 TEST_F(ShellTest, LogoutEmptiesTheHistory)
