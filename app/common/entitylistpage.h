@@ -45,6 +45,8 @@ private:
     // Reads the fields and initial values, opens the form, saves with `save`.
     void openForm(const QString &title, FormSetup setup, FormSave save);
     void showRows();
+    // The cells of a row as the table shows them.
+    TableRow cellsOf(const TextRow &row, bool hasActions) const;
     void applyFilter();
     void retranslate();
     QList<RowAction> actionsFor(int row) const;
@@ -52,7 +54,7 @@ private:
     EntityListConfig m_config;
     bool m_canModify;
     TextRows m_rows;
-    QStringList m_searchTexts;
+    QStringList m_searchTexts; // made at the first search after the rows change
     bool m_loading = true;
     bool m_loaded = false; // rows are shown
 
