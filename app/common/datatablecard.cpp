@@ -271,10 +271,12 @@ bool DataTableCard::eventFilter(QObject *watched, QEvent *event)
 
 void DataTableCard::fitColumns()
 {
-    // Widths from the header and the first rows only, so that long lists
-    // are measured at once.
+    // Widths from the header and the first rows only (a few screens), so
+    // that long lists are measured at once: measuring a cell lays its text
+    // out, which costs most in Arabic.
+    constexpr int kMeasuredRows = 50;
     QHeaderView *header = m_view->horizontalHeader();
-    header->setResizeContentsPrecision(200);
+    header->setResizeContentsPrecision(kMeasuredRows);
     m_view->resizeColumnsToContents();
     if (m_actionColumn >= 0 && m_actions && m_model->rowCount() > 0) {
         const int buttons = int(m_actions(m_model->sourceRow(0)).size());

@@ -190,7 +190,7 @@ TEST_F(EntityListPageTest, LongListsFormatTheRowsInViewAndSearchEveryRow)
     open(std::move(c), invtest::adminSession());
     ASSERT_TRUE(waitForWidget(QStringLiteral("modifier_3000")));
     EXPECT_EQ(page->table()->visibleRowCount(), 3000);
-    EXPECT_LT(*formatted, 400) << *formatted; // the rows measured for the widths and those in view
+    EXPECT_LT(*formatted, 150) << *formatted; // the rows measured for the widths and those in view
 
     // The search reads every row, the last one included.
     auto *search = find<QLineEdit>(QStringLiteral("gestion_recherche"));
