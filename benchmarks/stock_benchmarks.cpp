@@ -11,6 +11,9 @@
 //     and the bare execution of its statements,
 //   - listStockLots, and the bare execution of its three statements,
 //   - recheckAvailability for a 50-line hand-over,
+//   - a backup of the whole database (VACUUM INTO a new file), with the
+//     size of the file it writes, and the check a restore makes of a file
+//     (integrity check, version, tables) on the large file,
 //   - the products page from the click on its menu item to its first frame
 //     painted with rows, in French and Arabic (products_page_benchmark.cpp).
 // Prints the query plan of the load statement first and, last, the ratio
@@ -24,6 +27,7 @@
 
 #include "benchsupport.h"
 
+#include "backup/backup.h"
 #include "core/appcontext.h"
 #include "core/formatting.h"
 #include "data/database.h"
@@ -212,6 +216,37 @@ void BM_RecheckAvailability50Lines(benchmark::State &state)
     state.counters["lines"] = double(products.size());
 }
 
+// A backup as the page makes it: VACUUM INTO a new file of the backup
+// folder (a temporary one here); the file is removed outside the timing.
+void BM_Backup(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    inv::setBackupFolder(folder.path());
+    inv::AppDatabase db = database();
+    double bytes = 0;
+    for (auto _ : state) {
+        const QString path = inv::makeBackup(db, u"benchmark");
+        state.PauseTiming();
+        bytes = double(QFileInfo(path).size());
+        QFile::remove(path);
+        state.ResumeTiming();
+    }
+    inv::setBackupFolder({});
+    state.counters["Mo"] = bytes / (1024.0 * 1024.0);
+    state.counters["base_Mo"] = double(QFileInfo(connection().path()).size()) / (1024.0 * 1024.0);
+}
+
+// The check a restore makes of the file it is given, on the large file.
+void BM_CheckDatabaseFile(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (inv::checkDatabaseFile(connection().path()) != inv::DatabaseFileCheck::Usable) {
+            state.SkipWithError("fichier refusé");
+            return;
+        }
+    }
+}
+
 BENCHMARK(BM_ProductsLoadStatementFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductsLoadStatementsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -221,6 +256,9 @@ BENCHMARK(BM_ExpiryFromRowsStatementsFloor)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_ListStockLotsStatementsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ListStockLots)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RecheckAvailability50Lines)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+// Each pass writes a whole copy: one pass per repetition.
+BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CheckDatabaseFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // The processor time of the calling thread, in milliseconds: what other
 // processes of a shared machine take from it does not count.

@@ -2,6 +2,7 @@
 
 #include "accounts/accountform.h"
 #include "accounts/login.h"
+#include "backup/recoverypanel.h"
 #include "common/busyindicator.h"
 #include "core/appstate.h"
 #include "core/icons.h"
@@ -60,6 +61,8 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     m_error = makeBanner(QStringLiteral("login_erreur"), BannerKind::Error);
     m_error->hide();
     layout->addWidget(m_error);
+    m_recovery = new RecoveryPanel;
+    layout->addWidget(m_recovery);
 
     m_username = new QLineEdit;
     m_username->setObjectName(QStringLiteral("login_username"));
@@ -122,6 +125,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     connect(m_button, &QPushButton::clicked, this, &LoginPage::submit);
     connect(m_eye, &QAction::triggered, this, [this] { setPasswordShown(!m_passwordShown); });
     connect(&AppState::instance(), &AppState::languageChanged, this, &LoginPage::retranslate);
+    connect(m_recovery, &RecoveryPanel::replaced, this, [this] { setError(QString()); });
 
     setPasswordShown(false);
     retranslate();
@@ -173,6 +177,10 @@ void LoginPage::submit()
         }
         setBusy(false);
         setError(outcome.errorKey, outcome.errorDetail);
+        // A database that cannot be read is not a dead end: the panel
+        // offers the backups when that is the cause.
+        if (outcome.errorKey == u"erreur_db")
+            m_recovery->inspect();
     });
 }
 

@@ -3,8 +3,9 @@
 // The login page: a card centred on the grey background with the language
 // button, the heading, the error banner, the user name and password fields
 // (with the eye toggle) and the button that logs in. Shown alone, without
-// the page frame, for every route while nobody is logged in. Interface
-// thread.
+// the page frame, for every route while nobody is logged in. When a login
+// fails because the database file cannot be read, the recovery panel under
+// the error names the file and offers the backups. Interface thread.
 
 #include <QString>
 #include <QWidget>
@@ -17,6 +18,7 @@ class QPushButton;
 namespace inv {
 
 class BusyIndicator;
+class RecoveryPanel;
 
 class LoginPage : public QWidget
 {
@@ -28,6 +30,7 @@ public:
     bool isPasswordShown() const { return m_passwordShown; }
     // The error shown (key and detail; empty when none).
     QString errorKey() const { return m_errorKey; }
+    RecoveryPanel *recoveryPanel() const { return m_recovery; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -48,6 +51,7 @@ private:
     QPushButton *m_language;
     QLabel *m_title;
     QLabel *m_error;
+    RecoveryPanel *m_recovery;
     QLabel *m_usernameLabel;
     QLineEdit *m_username;
     QLabel *m_passwordLabel;

@@ -40,6 +40,7 @@ ProfilePage::ProfilePage(bool forced, QWidget *parent) : QWidget(parent), m_forc
     who->setSpacing(2);
     m_username = new QLabel;
     m_username->setObjectName(QStringLiteral("profil_username"));
+    m_username->setTextFormat(Qt::PlainText);
     QFont bold = m_username->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.15);

@@ -43,11 +43,15 @@ HashOutcome hashForStorage(const QString &password)
 
 } // namespace
 
+TextRows loadUserRows(AppDatabase &db)
+{
+    return db.queryAll(u"SELECT id, username, `rank`, changer_mdp, created_at FROM utilisateurs ORDER BY id DESC");
+}
+
 QList<UserAccount> loadUsers(AppDatabase &db)
 {
     QList<UserAccount> accounts;
-    const TextRows rows =
-        db.queryAll(u"SELECT id, username, `rank`, changer_mdp, created_at FROM utilisateurs ORDER BY id DESC");
+    const TextRows rows = loadUserRows(db);
     accounts.reserve(rows.size());
     for (const TextRow &row : rows) {
         accounts.append(UserAccount{row[u"id"].toLongLong(), row[u"username"], row[u"rank"],

@@ -26,7 +26,9 @@ struct UserAccount
     QString createdAt;
 };
 
-// Every account, newest first.
+// Every account, newest first: the rows (id, username, rank, changer_mdp,
+// created_at) as the users page lists them, and as entries.
+TextRows loadUserRows(AppDatabase &db);
 QList<UserAccount> loadUsers(AppDatabase &db);
 
 // The number of administrators other than account `id`.

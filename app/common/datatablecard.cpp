@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace inv {
@@ -127,7 +128,12 @@ QVariant DataTableModel::data(const QModelIndex &index, int role) const
     const TableCell &cell = cells[index.column()];
     switch (role) {
     case Qt::DisplayRole:
+        return cell.text;
     case Qt::ToolTipRole:
+        // A tool tip that looks like markup would be read as rich text: a
+        // stored "<b>x</b>" shows as typed.
+        if (Qt::mightBeRichText(cell.text))
+            return QStringLiteral("<p style='white-space:pre'>") + cell.text.toHtmlEscaped() + QStringLiteral("</p>");
         return cell.text;
     case Qt::FontRole:
         if (cell.style) {
@@ -354,6 +360,7 @@ void DataTableCard::refreshRowWidgets()
         for (const RowAction &action : m_actions(m_model->sourceRow(row))) {
             auto *button = new ActionIconButton(action.icon, action.color, action.tooltip, cell);
             button->setObjectName(action.objectName);
+            button->setEnabled(action.enabled);
             connect(button, &QPushButton::clicked, this, [trigger = action.trigger] { trigger(); });
             layout->addWidget(button);
         }

@@ -53,6 +53,7 @@ struct RowAction
     QColor color;
     QString tooltip;
     std::function<void()> trigger;
+    bool enabled = true; // false while the work it started is running
 };
 
 // The small row button of action columns: a white 18-pixel icon in a

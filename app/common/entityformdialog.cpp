@@ -8,6 +8,7 @@
 #include "core/translations.h"
 
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -45,6 +46,7 @@ EntityFormDialog::EntityFormDialog(const QString &title, const FormFields &field
     setModal(true);
 
     auto *heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
     heading->setProperty("role", QStringLiteral("titre_section"));
 
     auto *scroll = new QScrollArea(this);
@@ -61,6 +63,7 @@ EntityFormDialog::EntityFormDialog(const QString &title, const FormFields &field
     m_error = new QLabel(content);
     m_error->setObjectName(QStringLiteral("formulaire_erreur"));
     m_error->setProperty("role", QStringLiteral("erreur"));
+    m_error->setTextFormat(Qt::PlainText); // its detail may name a record
     m_error->setWordWrap(true);
     m_error->hide();
     form->addWidget(m_error);
@@ -69,12 +72,16 @@ EntityFormDialog::EntityFormDialog(const QString &title, const FormFields &field
     for (const FormFieldSpec &definition : fields) {
         m_fields.append(Field{definition, nullptr, QString()});
         Field &field = m_fields.last();
-        auto *label = new QLabel(labelText(definition), content);
         form->addSpacing(6);
-        form->addWidget(label);
+        QLabel *label = nullptr;
+        if (!definition.isCheck) { // a check box carries its own label
+            label = new QLabel(labelText(definition), content);
+            form->addWidget(label);
+        }
         field.control = buildControl(field, initial);
         field.control->setParent(content);
-        label->setBuddy(field.control);
+        if (label)
+            label->setBuddy(field.control);
         form->addWidget(field.control);
         if (!definition.helperKey.isEmpty()) {
             auto *helper = new QLabel(inv::tr(definition.helperKey), content);
@@ -103,8 +110,11 @@ EntityFormDialog::EntityFormDialog(const QString &title, const FormFields &field
     layout->addLayout(buttons);
 
     // The first field has the focus when it is a text field.
-    if (!m_fields.isEmpty() && !m_fields.first().definition.options && !m_fields.first().definition.isDate)
-        m_fields.first().control->setFocus();
+    if (!m_fields.isEmpty()) {
+        const FormFieldSpec &first = m_fields.first().definition;
+        if (!first.options && !first.isDate && !first.isCheck)
+            m_fields.first().control->setFocus();
+    }
 }
 
 void EntityFormDialog::setContentWidth(int width)
@@ -113,17 +123,31 @@ void EntityFormDialog::setContentWidth(int width)
     m_scroll->setMinimumWidth(width + 24);
 }
 
+void EntityFormDialog::setElementKeys(const FormKeys &keys)
+{
+    setObjectName(keys.dialog);
+    m_cancel->setObjectName(keys.cancel);
+    m_save->setObjectName(keys.save);
+}
+
 QWidget *EntityFormDialog::buildControl(Field &field, const FormValues &initial)
 {
     const FormFieldSpec &definition = field.definition;
     const QString value = initial.value(definition.key);
-    const QString name = QStringLiteral("champ_") + definition.key;
+    const QString name =
+        definition.elementKey.isEmpty() ? QStringLiteral("champ_") + definition.key : definition.elementKey;
 
+    if (definition.isCheck) {
+        auto *check = new QCheckBox(inv::tr(definition.labelKey));
+        check->setObjectName(name);
+        check->setChecked(value == u"1");
+        return check;
+    }
     if (definition.options) {
         auto *combo = new QComboBox;
         combo->setObjectName(name);
         for (const FieldOption &option : *definition.options)
-            combo->addItem(option.label, option.value);
+            combo->addItem(definition.translateOptions ? inv::tr(option.label) : option.label, option.value);
         // The initial value is kept only when it is one of the options.
         combo->setCurrentIndex(combo->findData(value));
         return combo;
@@ -176,6 +200,9 @@ QWidget *EntityFormDialog::buildControl(Field &field, const FormValues &initial)
         break;
     case InputKind::Telephone:
         edit->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+        break;
+    case InputKind::Password:
+        edit->setEchoMode(QLineEdit::Password);
         break;
     case InputKind::Text:
         break;
@@ -231,7 +258,10 @@ FormValues EntityFormDialog::values() const
     FormValues out;
     for (const Field &field : m_fields) {
         const QString &key = field.definition.key;
-        if (field.definition.options) {
+        if (field.definition.isCheck) {
+            out.insert(key, static_cast<QCheckBox *>(field.control)->isChecked() ? QStringLiteral("1")
+                                                                                 : QStringLiteral("0"));
+        } else if (field.definition.options) {
             auto *combo = static_cast<QComboBox *>(field.control);
             out.insert(key, combo->currentIndex() >= 0 ? combo->currentData().toString() : QString());
         } else if (field.definition.isDate) {
@@ -239,7 +269,9 @@ FormValues EntityFormDialog::values() const
         } else if (auto *plain = qobject_cast<QPlainTextEdit *>(field.control)) {
             out.insert(key, plain->toPlainText().trimmed());
         } else {
-            out.insert(key, static_cast<QLineEdit *>(field.control)->text().trimmed());
+            const QString text = static_cast<QLineEdit *>(field.control)->text();
+            // A password is taken as typed: its spaces count.
+            out.insert(key, field.definition.inputKind == InputKind::Password ? text : text.trimmed());
         }
     }
     return out;
@@ -271,6 +303,15 @@ void EntityFormDialog::save()
         Q_EMIT self->saved(result.messageKey);
         self->accept();
     });
+}
+
+void EntityFormDialog::reject()
+{
+    // The save's answer must find the dialog: Escape, the close button and
+    // Cancel wait for it.
+    if (m_busy)
+        return;
+    QDialog::reject();
 }
 
 bool EntityFormDialog::eventFilter(QObject *watched, QEvent *event)
@@ -318,7 +359,7 @@ void prepareCalendar(QCalendarWidget *calendar, const QWidget *context)
 // confirmDelete --------------------------------------------------------------
 
 void confirmAction(QWidget *parent, const QString &sentenceHtml, const QString &confirmLabel,
-                   std::function<void(bool)> done)
+                   std::function<void(bool)> done, const QString &confirmName, const QString &confirmIcon)
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("dialogue_confirmation"));
@@ -345,8 +386,8 @@ void confirmAction(QWidget *parent, const QString &sentenceHtml, const QString &
     top->addLayout(texts, 1);
     layout->addLayout(top);
     const DialogButtons buttons =
-        dialogButtons(dialog, QStringLiteral("annuler_suppression"), QStringLiteral("confirmer_suppression"),
-                      confirmLabel, QStringLiteral("danger"), materialIcon(QStringLiteral("delete"), Qt::white));
+        dialogButtons(dialog, QStringLiteral("annuler_suppression"), confirmName, confirmLabel,
+                      QStringLiteral("danger"), materialIcon(confirmIcon, Qt::white));
     layout->addLayout(buttons.row);
     dialog->setMinimumWidth(440);
     QObject::connect(buttons.confirm, &QPushButton::clicked, dialog, &QDialog::accept);

@@ -1,11 +1,13 @@
 #pragma once
 
 // The generic modal form of the management pages: one control per field
-// (text, decimal, telephone, two-line, drop-down, date), the error of the
-// last save above the fields, Cancel and Save. Saving hands the trimmed
-// values to onSave, which answers asynchronously; the dialog stays open
-// with the fields as typed on failure and closes on success, emitting the
-// success message key. Interface thread.
+// (text, decimal, telephone, password, two-line, drop-down, date, check
+// box), the error of the last save above the fields, Cancel and Save.
+// Saving hands the values (trimmed, passwords as typed) to onSave, which
+// answers asynchronously; the dialog stays open with the fields as typed on
+// failure and closes on success, emitting the success message key. While a
+// save is running nothing closes it (Cancel, Escape, the window's close
+// button), so that its answer is always shown. Interface thread.
 
 #include "common/entitylist.h"
 
@@ -35,12 +37,18 @@ public:
     bool isBusy() const { return m_busy; }
     // Width of the fields' area (440 unless changed).
     void setContentWidth(int width);
+    // Element keys of the dialog and its buttons.
+    void setElementKeys(const FormKeys &keys);
 
     static QDate firstSelectableDay() { return QDate(2000, 1, 1); }
     static QDate lastSelectableDay() { return QDate(2100, 1, 1); }
 
 Q_SIGNALS:
     void saved(const QString &messageKey);
+
+public Q_SLOTS:
+    // Closes with no result, except while a save is running.
+    void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -76,11 +84,13 @@ void prepareCalendar(QCalendarWidget *calendar, const QWidget *context);
 
 // A confirmation before a destructive action: the red warning icon, the
 // title "confirmation", `sentenceHtml` (rich text), Cancel and a red
-// button labelled `confirmLabel` with the element key
-// "confirmer_suppression". Window-modal, opened with open() so that the
-// caller does not block; calls `done(true)` only when the user confirms.
+// button labelled `confirmLabel` with the element key `confirmName` and the
+// icon `confirmIcon`. Window-modal, opened with open() so that the caller
+// does not block; calls `done(true)` only when the user confirms.
 void confirmAction(QWidget *parent, const QString &sentenceHtml, const QString &confirmLabel,
-                   std::function<void(bool)> done);
+                   std::function<void(bool)> done,
+                   const QString &confirmName = QStringLiteral("confirmer_suppression"),
+                   const QString &confirmIcon = QStringLiteral("delete"));
 
 // The delete confirmation: the sentence of `sentenceKey` followed by the
 // row's `label` in bold and "؟" in Arabic, " ?" in French; the button

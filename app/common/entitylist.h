@@ -27,7 +27,8 @@ struct ListColumn
     bool translateValue = false; // the cell value is a translation key
 };
 
-enum class InputKind { Text, Decimal, Telephone };
+// Password: hidden input, its value taken as typed (not trimmed).
+enum class InputKind { Text, Decimal, Telephone, Password };
 
 // One field of a form.
 struct FormFieldSpec
@@ -40,9 +41,20 @@ struct FormFieldSpec
     bool isDate = false;
     std::optional<FieldOptions> options; // a drop-down when set
     QString helperKey;
+    bool translateOptions = false; // the options' labels are translation keys
+    bool isCheck = false;          // a check box labelled by labelKey; "1" or "0"
+    QString elementKey;            // "champ_" + key when empty
 };
 
 using FormFields = QList<FormFieldSpec>;
+
+// Element keys of a form dialog and of its two buttons.
+struct FormKeys
+{
+    QString dialog = QStringLiteral("dialogue_formulaire");
+    QString cancel = QStringLiteral("gestion_annuler");
+    QString save = QStringLiteral("gestion_enregistrer");
+};
 
 // A further row button (print...), shown even without the modify right.
 struct ExtraAction
@@ -73,6 +85,20 @@ struct EntityListConfig
     std::function<QList<ExtraAction>(const TextRow &)> extraActions; // optional
     bool actionsFirst = false;
     bool canAdd = true;
+
+    // Pages that differ from the common screen (the users page) also set:
+    QString addButtonKey = QStringLiteral("gestion_ajouter");
+    QString addTitleKey;                               // add form's title; addLabelKey when empty
+    QString editTitleKey = QStringLiteral("modifier"); // edit form's title
+    std::function<FormFields(AppDatabase &)> editFormFields; // optional: the edit form's own fields
+    FormKeys formKeys;
+    int formWidth = 0; // width of the form's fields (0: the dialog's own)
+    bool extraActionsAfterEdit = false; // extra row buttons between edit and delete
+    std::function<bool(const TextRow &)> deletable; // optional: rows without delete button
+    QString deleteSentenceKey = QStringLiteral("confirmer_suppr");
+    bool reloadAfterDelete = true; // false: the deleted row leaves the list unread
+    // optional: the text a row is found by, instead of its id and cells
+    std::function<QString(const TextRow &)> searchText;
 };
 
 // Text of a cell: the column's value, translated and isolated as configured.

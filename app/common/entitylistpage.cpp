@@ -71,7 +71,7 @@ EntityListPage::EntityListPage(EntityListConfig config, QWidget *parent)
 
     if (m_canModify && m_config.canAdd) {
         m_addButton = new QPushButton(materialIcon(QStringLiteral("add"), Qt::white), QString(), this);
-        m_addButton->setObjectName(QStringLiteral("gestion_ajouter"));
+        m_addButton->setObjectName(m_config.addButtonKey);
         m_addButton->setProperty("variant", QStringLiteral("success"));
         m_addButton->setCursor(Qt::PointingHandCursor);
         connect(m_addButton, &QPushButton::clicked, this, &EntityListPage::openAddForm);
@@ -172,17 +172,23 @@ void EntityListPage::applyFilter()
         return;
     }
     if (m_searchTexts.isEmpty()) {
-        // Each row's id and column texts, without isolation marks, lower case.
+        // Each row's own search text, or its id and column texts; without
+        // isolation marks, lower case.
         const bool hasActions = m_canModify || bool(m_config.extraActions);
         const int first = hasActions && m_config.actionsFirst ? 1 : 0;
         const DataTableModel *model = m_table->model();
         m_searchTexts.reserve(model->allRowCount());
         for (int i = 0; i < model->allRowCount(); ++i) {
-            const TableRow &cells = model->row(i);
-            QString search = cells.value(first).text;
-            for (int c = first + 1; c <= first + int(m_config.columns.size()); ++c) {
-                search += u' ';
-                search += cells.value(c).text;
+            QString search;
+            if (m_config.searchText) {
+                search = m_config.searchText(m_rows[i]);
+            } else {
+                const TableRow &cells = model->row(i);
+                search = cells.value(first).text;
+                for (int c = first + 1; c <= first + int(m_config.columns.size()); ++c) {
+                    search += u' ';
+                    search += cells.value(c).text;
+                }
             }
             search.remove(kIsolateStart);
             search.remove(kIsolateEnd);
@@ -199,21 +205,40 @@ QList<RowAction> EntityListPage::actionsFor(int index) const
         return actions;
     const TextRow row = m_rows[index];
     const QString id = row[u"id"];
-    QPointer<const EntityListPage> self(this);
     auto *page = const_cast<EntityListPage *>(this);
+    QList<RowAction> extras;
+    if (m_config.extraActions) {
+        for (const ExtraAction &extra : m_config.extraActions(row)) {
+            extras.append(RowAction{extra.objectNamePrefix + id, extra.icon, extra.color, inv::tr(extra.tooltipKey),
+                                    [page, row, trigger = extra.trigger] { trigger(page, row); }});
+        }
+    }
     if (m_canModify) {
         actions.append(RowAction{QStringLiteral("modifier_") + id, QStringLiteral("edit"), theme::kEdit,
                                  inv::tr(u"modifier"), [page, row] { page->openEditForm(row); }});
-        actions.append(RowAction{QStringLiteral("supprimer_") + id, QStringLiteral("delete"), theme::kError,
-                                 inv::tr(u"supprimer"), [page, row] { page->startDelete(row); }});
-    }
-    if (m_config.extraActions) {
-        for (const ExtraAction &extra : m_config.extraActions(row)) {
-            actions.append(RowAction{extra.objectNamePrefix + id, extra.icon, extra.color, inv::tr(extra.tooltipKey),
-                                     [page, row, trigger = extra.trigger] { trigger(page, row); }});
+        if (m_config.extraActionsAfterEdit)
+            actions.append(std::exchange(extras, {}));
+        if (!m_config.deletable || m_config.deletable(row)) {
+            actions.append(RowAction{QStringLiteral("supprimer_") + id, QStringLiteral("delete"), theme::kError,
+                                     inv::tr(u"supprimer"), [page, row] { page->startDelete(row); }});
         }
     }
+    actions.append(extras);
+    for (RowAction &action : actions)
+        action.enabled = !m_busyControls.contains(action.objectName);
     return actions;
+}
+
+void EntityListPage::setControlBusy(const QString &control, bool busy)
+{
+    if (busy)
+        m_busyControls.insert(control);
+    else
+        m_busyControls.remove(control);
+    if (m_addButton && control == m_addButton->objectName())
+        m_addButton->setEnabled(!busy);
+    else if (auto *button = m_table->findChild<QPushButton *>(control))
+        button->setEnabled(!busy);
 }
 
 void EntityListPage::openAddForm()
@@ -221,7 +246,8 @@ void EntityListPage::openAddForm()
     auto formFields = m_config.formFields;
     auto addDefaults = m_config.addDefaults;
     auto insert = m_config.insert;
-    openForm(inv::tr(m_config.addLabelKey),
+    const QString title = m_config.addTitleKey.isEmpty() ? m_config.addLabelKey : m_config.addTitleKey;
+    openForm(m_config.addButtonKey, inv::tr(title),
              [formFields, addDefaults](AppDatabase &db) {
                  return std::make_pair(formFields(db), addDefaults ? addDefaults(db) : FormValues());
              },
@@ -237,19 +263,28 @@ void EntityListPage::openEditForm(const TextRow &row)
         for (const QString &column : row.columns())
             initial.insert(column, row[column]);
     }
-    auto formFields = m_config.formFields;
+    auto formFields = m_config.editFormFields ? m_config.editFormFields : m_config.formFields;
     auto update = m_config.update;
     const qint64 id = row[u"id"].toLongLong();
-    openForm(inv::tr(u"modifier"),
+    openForm(QStringLiteral("modifier_") + row[u"id"], inv::tr(m_config.editTitleKey),
              [formFields, initial](AppDatabase &db) { return std::make_pair(formFields(db), initial); },
              [update, id](AppDatabase &db, const FormValues &values) { return update(db, id, values); });
 }
 
-void EntityListPage::openForm(const QString &title, FormSetup setup, FormSave save)
+void EntityListPage::openForm(const QString &control, const QString &title, FormSetup setup, FormSave save)
 {
+    // One form at a time: a second click while the first form is read or
+    // open does nothing.
+    if (m_formPending)
+        return;
+    m_formPending = true;
+    setControlBusy(control, true);
     // Fields are read again each time a form opens, so drop-downs are current.
-    dbCall(this, std::move(setup), [this, title, save](const DbOutcome<std::pair<FormFields, FormValues>> &outcome) {
+    dbCall(this, std::move(setup),
+           [this, control, title, save](const DbOutcome<std::pair<FormFields, FormValues>> &outcome) {
         if (!outcome.ok()) {
+            m_formPending = false;
+            setControlBusy(control, false);
             showMessage(this, inv::tr(u"erreur_db") + outcome.errorText(), false);
             return;
         }
@@ -263,10 +298,17 @@ void EntityListPage::openForm(const QString &title, FormSetup setup, FormSave sa
                     });
             },
             this);
+        dialog->setElementKeys(m_config.formKeys);
+        if (m_config.formWidth > 0)
+            dialog->setContentWidth(m_config.formWidth);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &EntityFormDialog::saved, this, [this](const QString &key) {
             showMessage(this, inv::tr(key));
             reload();
+        });
+        connect(dialog, &QDialog::finished, this, [this, control] {
+            m_formPending = false;
+            setControlBusy(control, false);
         });
         dialog->open();
     });
@@ -275,22 +317,42 @@ void EntityListPage::openForm(const QString &title, FormSetup setup, FormSave sa
 void EntityListPage::startDelete(const TextRow &row)
 {
     const qint64 id = row[u"id"].toLongLong();
+    const QString control = QStringLiteral("supprimer_") + row[u"id"];
+    // The row's delete button stays disabled from its click to the answer.
+    if (m_busyControls.contains(control))
+        return;
+    setControlBusy(control, true);
     const QString label = m_config.rowLabel ? m_config.rowLabel(row) : row[u"id"];
     QPointer<EntityListPage> self(this);
-    confirmDelete(this, label, [self, id](bool confirmed) {
-        if (!confirmed || !self)
-            return;
-        auto remove = self->m_config.remove;
-        dbCall(
-            self, [remove, id](AppDatabase &db) { return remove(db, id); },
-            [self](const DbOutcome<ActionResult> &outcome) {
-                const ActionResult result =
-                    outcome.ok() ? outcome.value() : ActionResult::failure(QStringLiteral("err_db"));
-                showMessage(self, inv::tr(result.messageKey) + result.detail, result.ok);
-                if (result.ok)
-                    self->reload();
-            });
-    });
+    confirmDelete(
+        this, label,
+        [self, id, control](bool confirmed) {
+            if (!self)
+                return;
+            if (!confirmed) {
+                self->setControlBusy(control, false);
+                return;
+            }
+            auto remove = self->m_config.remove;
+            dbCall(
+                self, [remove, id](AppDatabase &db) { return remove(db, id); },
+                [self, id, control](const DbOutcome<ActionResult> &outcome) {
+                    const ActionResult result =
+                        outcome.ok() ? outcome.value() : ActionResult::failure(QStringLiteral("err_db"));
+                    self->setControlBusy(control, false);
+                    showMessage(self, inv::tr(result.messageKey) + result.detail, result.ok);
+                    if (!result.ok)
+                        return;
+                    if (self->m_config.reloadAfterDelete) {
+                        self->reload();
+                        return;
+                    }
+                    // The row leaves the list without reading it again.
+                    self->m_rows.removeIf([id](const TextRow &r) { return r[u"id"].toLongLong() == id; });
+                    self->showRows();
+                });
+        },
+        m_config.deleteSentenceKey);
 }
 
 } // namespace inv

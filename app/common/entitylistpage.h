@@ -4,10 +4,13 @@
 // right), the table of rows with edit/delete and further row buttons, the
 // add/edit form and the delete confirmation, all driven by one
 // EntityListConfig. Loads its rows when built and after every successful
-// change. Interface thread.
+// change. The button that opened a form stays disabled until the form
+// closes (one form at a time), and a row's delete button from its click
+// until the deletion's answer. Interface thread.
 
 #include "common/entitylist.h"
 
+#include <QSet>
 #include <QWidget>
 
 class QLineEdit;
@@ -42,14 +45,17 @@ private:
     using FormSetup = std::function<std::pair<FormFields, FormValues>(AppDatabase &)>;
     using FormSave = std::function<ActionResult(AppDatabase &, const FormValues &)>;
 
-    // Reads the fields and initial values, opens the form, saves with `save`.
-    void openForm(const QString &title, FormSetup setup, FormSave save);
+    // Reads the fields and initial values, opens the form, saves with
+    // `save`; `control` (element key) is the button that asked for it.
+    void openForm(const QString &control, const QString &title, FormSetup setup, FormSave save);
     void showRows();
     // The cells of a row as the table shows them.
     TableRow cellsOf(const TextRow &row, bool hasActions) const;
     void applyFilter();
     void retranslate();
     QList<RowAction> actionsFor(int row) const;
+    // Disables (busy) or enables again the button of that element key.
+    void setControlBusy(const QString &control, bool busy);
 
     EntityListConfig m_config;
     bool m_canModify;
@@ -57,6 +63,8 @@ private:
     QStringList m_searchTexts; // made at the first search after the rows change
     bool m_loading = true;
     bool m_loaded = false; // rows are shown
+    QSet<QString> m_busyControls; // element keys of the buttons whose work runs
+    bool m_formPending = false;   // a form is being read or is open
 
     QLineEdit *m_search;
     LoadArea *m_area;

@@ -28,6 +28,7 @@ LoadArea::LoadArea(QWidget *content, QWidget *parent) : QStackedWidget(parent)
     auto *tl = new QVBoxLayout(text);
     m_text = new QLabel(text);
     m_text->setObjectName(QStringLiteral("erreur_chargement"));
+    m_text->setTextFormat(Qt::PlainText); // the error's text may quote stored data
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);
     m_retry = new QPushButton(text);

@@ -454,6 +454,21 @@ constexpr TranslationEntry kEntries[] = {
     {u"sauv_aucune", u"Aucune sauvegarde.", u"لا توجد أي نسخة احتياطية."},
     {u"sauv_fichier", u"Fichier", u"الملف"},
     {u"sauv_taille", u"Taille", u"الحجم"},
+    {u"sauv_en_cours", u"Sauvegarde en cours…", u"جارٍ حفظ النسخة الاحتياطية…"},
+    {u"sauv_restauration_en_cours", u"Restauration en cours…", u"جارٍ الاسترجاع…"},
+    {u"sauv_err_introuvable", u"Fichier de sauvegarde introuvable : rien n'a été modifié.", u"ملف النسخة الاحتياطية غير موجود: لم يتم تغيير أي شيء."},
+    {u"sauv_err_illisible", u"Ce fichier n'est pas une base de données complète et lisible : rien n'a été modifié.", u"هذا الملف ليس قاعدة بيانات كاملة وقابلة للقراءة: لم يتم تغيير أي شيء."},
+    {u"sauv_err_version", u"Cette sauvegarde vient d'une version plus récente du programme : rien n'a été modifié.", u"هذه النسخة الاحتياطية من إصدار أحدث من البرنامج: لم يتم تغيير أي شيء."},
+    {u"sauv_err_etrangere", u"Ce fichier n'est pas une base de cette application : rien n'a été modifié.", u"هذا الملف ليس قاعدة بيانات لهذا التطبيق: لم يتم تغيير أي شيء."},
+    {u"sauv_err_inaccessible", u"Ce fichier ne peut pas être ouvert : rien n'a été modifié.", u"تعذر فتح هذا الملف: لم يتم تغيير أي شيء."},
+    {u"sauv_err_base_lisible", u"La base actuelle est lisible : seul un administrateur connecté peut la remplacer.", u"القاعدة الحالية قابلة للقراءة: لا يمكن استبدالها إلا من طرف مدير متصل."},
+    {u"sauv_base_illisible", u"Le fichier de la base de données ne peut pas être lu.", u"تعذرت قراءة ملف قاعدة البيانات."},
+    {u"sauv_fichier_base", u"Fichier de la base :", u"ملف القاعدة:"},
+    {u"sauv_dossier", u"Dossier des sauvegardes :", u"مجلد النسخ الاحتياطية:"},
+    {u"sauv_proposer", u"Vous pouvez remettre en place une sauvegarde ; le fichier illisible est conservé sous un autre nom.", u"يمكنك استرجاع نسخة احتياطية؛ يتم الاحتفاظ بالملف غير المقروء باسم آخر."},
+    {u"sauv_aucune_utilisable", u"Aucune sauvegarde utilisable dans ce dossier.", u"لا توجد نسخة احتياطية صالحة في هذا المجلد."},
+    {u"sauv_confirmer_remplacement", u"Remplacer la base illisible par cette sauvegarde ? (Le fichier illisible est conservé.)", u"استبدال القاعدة غير المقروءة بهذه النسخة الاحتياطية؟ (يتم الاحتفاظ بالملف غير المقروء.)"},
+    {u"sauv_base_remplacee", u"Sauvegarde remise en place : connectez-vous. Le fichier illisible est conservé ici : ", u"تم استرجاع النسخة الاحتياطية: سجّل الدخول. تم الاحتفاظ بالملف غير المقروء هنا: "},
 };
 } // namespace
 

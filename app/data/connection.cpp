@@ -20,14 +20,23 @@ QString sqliteMessage(sqlite3 *db, int code)
 
 std::unique_ptr<Connection> Connection::open(const QString &path, bool create)
 {
+    return openWith(path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+}
+
+std::unique_ptr<Connection> Connection::openReadOnly(const QString &path)
+{
+    return openWith(path, SQLITE_OPEN_READONLY);
+}
+
+std::unique_ptr<Connection> Connection::openWith(const QString &path, int flags)
+{
     sqlite3 *db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)
-                      | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = sqliteMessage(db, rc);
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
-        throw DatabaseError(message);
+        throw DatabaseError(message, code);
     }
     sqlite3_extended_result_codes(db, 1);
     return std::unique_ptr<Connection>(new Connection(db, path));
@@ -73,7 +82,13 @@ QString Connection::lastError() const
 
 void Connection::raise() const
 {
-    throw DatabaseError(lastError());
+    throw DatabaseError(lastError(), sqlite3_extended_errcode(m_db));
+}
+
+bool isDamagedFileError(const DatabaseError &error)
+{
+    const int primary = error.sqliteCode() & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
 } // namespace inv

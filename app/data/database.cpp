@@ -105,6 +105,11 @@ QString dataFolder()
     return folder;
 }
 
+QString databaseFilePath()
+{
+    return QDir(dataFolder()).filePath(QString::fromUtf16(kDatabaseFileName));
+}
+
 std::unique_ptr<Connection> openDatabaseFile(const QString &folder,
                                              const AdminPasswordSource &adminPassword)
 {

@@ -40,6 +40,10 @@ DatabaseSettings databaseSettings();
 // platform gives none.
 QString dataFolder();
 
+// The path of database.db in the data folder, whether it was opened or not.
+// Throws DatabaseError as dataFolder does.
+QString databaseFilePath();
+
 // Opens database.db in `folder` (created with its parents), switches foreign
 // keys on and brings the schema to the program's version. A new file asks
 // `adminPassword` first; cancelling creates nothing. A file of a newer

@@ -5,6 +5,37 @@
 
 namespace inv {
 
+namespace {
+
+// Opens the shared connection as configured: the data folder's file, and
+// the administrator password source for a new one.
+std::unique_ptr<Connection> openSharedConnection()
+{
+    const DatabaseSettings settings = databaseSettings();
+    return openDatabaseFile(dataFolder(), settings.adminPassword);
+}
+
+} // namespace
+
+AppDatabase HeldConnection::database()
+{
+    if (!m_slot) {
+        try {
+            m_slot = openSharedConnection();
+        } catch (const DataLayerError &) {
+            throw;
+        } catch (const std::exception &e) {
+            throw DatabaseError(QString::fromUtf8(e.what()));
+        }
+    }
+    return AppDatabase(*m_slot, m_session);
+}
+
+void HeldConnection::close()
+{
+    m_slot.reset();
+}
+
 DatabaseWorker &DatabaseWorker::instance()
 {
     static DatabaseWorker worker;
@@ -25,7 +56,7 @@ void DatabaseWorker::post(std::function<void()> task)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back(Task{std::move(task), {}});
+        m_queue.push_back(Task{std::move(task), {}, {}});
     }
     m_wake.notify_one();
 }
@@ -34,7 +65,16 @@ void DatabaseWorker::enqueue(Job job)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_queue.push_back(Task{{}, std::move(job)});
+        m_queue.push_back(Task{{}, std::move(job), {}});
+    }
+    m_wake.notify_one();
+}
+
+void DatabaseWorker::enqueueFileJob(FileJob job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(Task{{}, {}, std::move(job)});
     }
     m_wake.notify_one();
 }
@@ -81,12 +121,16 @@ void DatabaseWorker::loop()
             task.run();
             continue;
         }
+        if (task.fileJob) {
+            task.fileJob(m_connection);
+            continue;
+        }
         if (!m_connection) {
             try {
-                const DatabaseSettings settings = databaseSettings();
-                m_connection = openDatabaseFile(dataFolder(), settings.adminPassword);
+                m_connection = openSharedConnection();
             } catch (const DataLayerError &e) {
-                // The jobs queued while this opening ran share its failure;
+                // The jobs queued while this opening ran share its failure,
+                // up to the first job on the file (which may replace it);
                 // nothing is held, so the next job opens again.
                 const DbFailure failure{DbFailure::Kind::Database, e.message(), {}};
                 std::deque<Task> waiting;
@@ -95,13 +139,19 @@ void DatabaseWorker::loop()
                     waiting.swap(m_queue);
                 }
                 task.job(nullptr, &failure);
-                while (!waiting.empty()) {
+                while (!waiting.empty() && !waiting.front().fileJob) {
                     Task next = std::move(waiting.front());
                     waiting.pop_front();
                     if (next.job)
                         next.job(nullptr, &failure);
                     else
                         next.run();
+                }
+                if (!waiting.empty()) {
+                    std::lock_guard lock(m_mutex);
+                    waiting.insert(waiting.end(), std::make_move_iterator(m_queue.begin()),
+                                   std::make_move_iterator(m_queue.end()));
+                    m_queue.swap(waiting);
                 }
                 continue;
             } catch (const std::exception &e) {

@@ -7,8 +7,12 @@
 // closeDatabase(). Results come back on the interface thread, tied to a
 // context object: a result whose context has been destroyed is dropped.
 //
-// submit/dbCall/closeDatabase: interface thread. runSync: any thread but the
-// worker's own (tests and tools only; the interface never waits).
+// Jobs on the database file itself (backup checks, restore) run in the same
+// queue and receive the held connection, which they may open or close.
+//
+// submit/dbCall/fileCall/closeDatabase: interface thread. runSync/
+// runFileSync: any thread but the worker's own (tests and tools only; the
+// interface never waits).
 
 #include "core/session.h"
 #include "data/appdatabase.h"
@@ -59,17 +63,46 @@ private:
     std::variant<T, DbFailure> m_data;
 };
 
+// The shared connection as the worker holds it, handed to the jobs that work
+// on the database file itself: they may open it as the first statement
+// would, run statements on it, or close it so that the file can be moved or
+// replaced. Worker thread only, for the length of one job.
+class HeldConnection
+{
+public:
+    HeldConnection(std::unique_ptr<Connection> &slot, Session session)
+        : m_slot(slot), m_session(std::move(session))
+    {
+    }
+
+    // A runner on the connection with the job's session, opening the file
+    // first when it is not open. Throws DatabaseError.
+    AppDatabase database();
+    // Closes the connection (nothing when it is not open); the next
+    // statement opens the file again.
+    void close();
+    bool isOpen() const { return m_slot != nullptr; }
+
+private:
+    std::unique_ptr<Connection> &m_slot;
+    Session m_session;
+};
+
 class DatabaseWorker
 {
 public:
     // A job receives the open connection, or none with the opening's failure.
     using Job = std::function<void(Connection *connection, const DbFailure *openFailure)>;
+    // A job on the file: receives the held connection, open or not.
+    using FileJob = std::function<void(std::unique_ptr<Connection> &held)>;
 
     static DatabaseWorker &instance();
     ~DatabaseWorker();
 
     // Queues a job that needs the connection.
     void enqueue(Job job);
+    // Queues a job on the database file, in turn with the others.
+    void enqueueFileJob(FileJob job);
     // Forgets the held connection and closes it, after the jobs queued before.
     void closeDatabase();
     // Waits for every queued job to finish (tests).
@@ -88,7 +121,8 @@ private:
     struct Task
     {
         std::function<void()> run;
-        Job job; // set for jobs that need the connection
+        Job job;         // set for jobs that need the connection
+        FileJob fileJob; // set for jobs on the file
     };
 
     std::unique_ptr<QObject> m_relay;
@@ -105,21 +139,17 @@ namespace detail {
 template<class T>
 using JobValue = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
-// Runs `work` on an AppDatabase and turns what it raises into a failure.
+// Calls `work()` and turns what it raises into a failure.
 template<class F>
-auto runJob(Connection *connection, const DbFailure *openFailure, const Session &session, F &work)
-    -> DbOutcome<JobValue<std::invoke_result_t<F, AppDatabase &>>>
+auto capture(F &&work) -> DbOutcome<JobValue<std::invoke_result_t<F>>>
 {
-    using R = std::invoke_result_t<F, AppDatabase &>;
-    if (openFailure)
-        return *openFailure;
+    using R = std::invoke_result_t<F>;
     try {
-        AppDatabase db(*connection, session);
         if constexpr (std::is_void_v<R>) {
-            work(db);
+            work();
             return std::monostate{};
         } else {
-            return work(db);
+            return work();
         }
     } catch (const AccessDenied &e) {
         return DbFailure{DbFailure::Kind::AccessDenied, e.message(), {}};
@@ -134,6 +164,58 @@ auto runJob(Connection *connection, const DbFailure *openFailure, const Session 
     }
 }
 
+// Runs `work` on an AppDatabase and turns what it raises into a failure.
+template<class F>
+auto runJob(Connection *connection, const DbFailure *openFailure, const Session &session, F &work)
+    -> DbOutcome<JobValue<std::invoke_result_t<F, AppDatabase &>>>
+{
+    if (openFailure)
+        return *openFailure;
+    return capture([&]() -> decltype(auto) {
+        AppDatabase db(*connection, session);
+        return work(db);
+    });
+}
+
+// Runs `work` on the held connection and turns what it raises into a failure.
+template<class F>
+auto runFileJob(std::unique_ptr<Connection> &slot, const Session &session, F &work)
+    -> DbOutcome<JobValue<std::invoke_result_t<F, HeldConnection &>>>
+{
+    return capture([&]() -> decltype(auto) {
+        HeldConnection held(slot, session);
+        return work(held);
+    });
+}
+
+// Where a job issued from the interface thread answers: the session in
+// force when it was issued, and the object its answer is tied to.
+struct Reply
+{
+    Session session;
+    QPointer<QObject> guard;
+    QObject *relay;
+};
+
+inline Reply replyTo(QObject *context)
+{
+    return Reply{currentSession(), context, DatabaseWorker::instance().relay()};
+}
+
+// Hands `outcome` to `done` on the interface thread unless the reply's
+// object has been destroyed meanwhile.
+template<class Outcome, class Done>
+void deliver(const Reply &reply, Done done, Outcome outcome)
+{
+    QMetaObject::invokeMethod(
+        reply.relay,
+        [guard = reply.guard, done = std::move(done), outcome = std::move(outcome)]() mutable {
+            if (guard)
+                done(outcome);
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace detail
 
 // Runs `work(AppDatabase&)` on the database worker with the session in force
@@ -142,21 +224,24 @@ auto runJob(Connection *connection, const DbFailure *openFailure, const Session 
 template<class F, class Done>
 void dbCall(QObject *context, F work, Done done)
 {
-    const Session session = currentSession();
-    QPointer<QObject> guard(context);
-    DatabaseWorker &worker = DatabaseWorker::instance();
-    QObject *relay = worker.relay();
-    worker.enqueue([session, work = std::move(work), done = std::move(done), guard,
-                    relay](Connection *connection, const DbFailure *openFailure) mutable {
-        auto outcome = detail::runJob(connection, openFailure, session, work);
-        QMetaObject::invokeMethod(
-            relay,
-            [guard, done = std::move(done), outcome = std::move(outcome)]() mutable {
-                if (guard)
-                    done(outcome);
-            },
-            Qt::QueuedConnection);
-    });
+    DatabaseWorker::instance().enqueue(
+        [reply = detail::replyTo(context), work = std::move(work),
+         done = std::move(done)](Connection *connection, const DbFailure *openFailure) mutable {
+            detail::deliver(reply, std::move(done), detail::runJob(connection, openFailure, reply.session, work));
+        });
+}
+
+// Runs `work(HeldConnection&)` on the database worker, in turn with the
+// statement jobs, with the session in force now; then `done(DbOutcome)` on
+// the interface thread unless `context` has been destroyed meanwhile.
+template<class F, class Done>
+void fileCall(QObject *context, F work, Done done)
+{
+    DatabaseWorker::instance().enqueueFileJob(
+        [reply = detail::replyTo(context), work = std::move(work),
+         done = std::move(done)](std::unique_ptr<Connection> &slot) mutable {
+            detail::deliver(reply, std::move(done), detail::runFileJob(slot, reply.session, work));
+        });
 }
 
 // Runs `work` on the worker and waits for its outcome (tests and tools).
@@ -171,6 +256,22 @@ auto runSync(F work, const Session &session = Session{})
         [promise, session, work = std::move(work)](Connection *connection,
                                                    const DbFailure *openFailure) mutable {
             promise->set_value(detail::runJob(connection, openFailure, session, work));
+        });
+    return future.get();
+}
+
+// Runs `work(HeldConnection&)` on the worker and waits for its outcome
+// (tests and tools).
+template<class F>
+auto runFileSync(F work, const Session &session = Session{})
+    -> DbOutcome<detail::JobValue<std::invoke_result_t<F, HeldConnection &>>>
+{
+    using Outcome = DbOutcome<detail::JobValue<std::invoke_result_t<F, HeldConnection &>>>;
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    std::future<Outcome> future = promise->get_future();
+    DatabaseWorker::instance().enqueueFileJob(
+        [promise, session, work = std::move(work)](std::unique_ptr<Connection> &slot) mutable {
+            promise->set_value(detail::runFileJob(slot, session, work));
         });
     return future.get();
 }

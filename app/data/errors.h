@@ -48,11 +48,19 @@ private:
 };
 
 // Any failure reported by SQLite, a missing parameter, a failed opening, or
-// a feature's own short message such as "introuvable".
+// a feature's own short message such as "introuvable". A failure reported
+// by SQLite keeps its extended result code (0 otherwise).
 class DatabaseError : public DataLayerError
 {
 public:
-    using DataLayerError::DataLayerError;
+    explicit DatabaseError(QString message, int sqliteCode = 0)
+        : DataLayerError(std::move(message)), m_sqliteCode(sqliteCode)
+    {
+    }
+    int sqliteCode() const noexcept { return m_sqliteCode; }
+
+private:
+    int m_sqliteCode = 0;
 };
 
 // Raised only by the write guard.

@@ -1,5 +1,7 @@
 #include "data/schema.h"
 
+#include <QRegularExpression>
+
 namespace inv {
 
 namespace {
@@ -63,6 +65,21 @@ std::span<const std::span<const QStringView>> migrationSteps()
 int schemaVersion()
 {
     return int(std::size(kSteps));
+}
+
+QStringList tablesOfVersion(int version)
+{
+    static const QRegularExpression createTable(QStringLiteral("^CREATE TABLE (\\w+)"));
+    QStringList tables;
+    const auto steps = migrationSteps();
+    for (int step = 0; step < version && step < int(steps.size()); ++step) {
+        for (QStringView statement : steps[step]) {
+            const QRegularExpressionMatch match = createTable.match(statement.toString());
+            if (match.hasMatch())
+                tables.append(match.captured(1));
+        }
+    }
+    return tables;
 }
 
 } // namespace inv

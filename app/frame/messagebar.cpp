@@ -17,11 +17,13 @@ constexpr int kDurationMs = 3000;
 class MessageBar : public QLabel
 {
 public:
-    MessageBar(QWidget *window, const QString &text, bool ok) : QLabel(text, window)
+    MessageBar(QWidget *window, const QString &text, bool ok) : QLabel(window)
     {
         setObjectName(QStringLiteral("message_bar"));
+        setTextFormat(Qt::PlainText); // messages may carry names typed by users
         setWordWrap(true);
         setAlignment(Qt::AlignCenter);
+        setText(text);
         setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 8px;"
                                      " padding: 12px 20px; font-size: 14px; }")
                           .arg((ok ? theme::kSuccess : theme::kError).name()));

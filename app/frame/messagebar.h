@@ -2,7 +2,8 @@
 
 // The message bar: one floating message at the bottom of the window for 3
 // seconds, green when ok, red otherwise; a new message removes the one
-// still shown. Interface thread.
+// still shown. The text is shown as it is, never read as markup.
+// Interface thread.
 
 #include <QString>
 

@@ -157,6 +157,7 @@ PageFrame::PageFrame(const QString &titleKey, const QString &pageKey, QWidget *b
     ul->addWidget(iconLabel(QStringLiteral("account_circle"), 24, Qt::white, p.userBox));
     p.userLabel = new QLabel(p.userBox);
     p.userLabel->setObjectName(QStringLiteral("entete_utilisateur"));
+    p.userLabel->setTextFormat(Qt::PlainText); // the user's name as typed
     p.userLabel->setStyleSheet(QStringLiteral("color: white;"));
     ul->addWidget(p.userLabel);
     p.languageButton = headerTextButton(QStringLiteral("autre_langue"), p.header);
@@ -195,6 +196,7 @@ PageFrame::PageFrame(const QString &titleKey, const QString &pageKey, QWidget *b
     p.contentLayout->setSpacing(0);
     p.title = new QLabel(p.content);
     p.title->setObjectName(QStringLiteral("page_titre"));
+    p.title->setTextFormat(Qt::PlainText); // a title may end with a name (setTitleSuffix)
     p.title->setProperty("role", QStringLiteral("titre_page"));
     p.title->setWordWrap(true);
     p.actionsBox = new QWidget(p.content);

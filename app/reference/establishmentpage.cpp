@@ -168,6 +168,9 @@ void EstablishmentPage::showRecord()
 
 void EstablishmentPage::openEditDialog()
 {
+    // One dialog at a time: the button waits for the dialog to close.
+    if (m_editing)
+        return;
     FormValues initial;
     if (m_record) {
         for (const QString &column : m_record->columns())
@@ -186,18 +189,43 @@ void EstablishmentPage::openEditDialog()
         showMessage(this, inv::tr(key));
         reload();
     });
+    setEditing(true);
+    connect(dialog, &QDialog::finished, this, [this] { setEditing(false); });
     dialog->open();
+}
+
+void EstablishmentPage::setEditing(bool editing)
+{
+    m_editing = editing;
+    if (m_edit)
+        m_edit->setEnabled(!editing);
+}
+
+void EstablishmentPage::setClearing(bool clearing)
+{
+    m_clearing = clearing;
+    if (m_clear)
+        m_clear->setEnabled(!clearing);
 }
 
 void EstablishmentPage::startClear()
 {
+    // The clear button stays disabled from its click to the answer.
+    if (m_clearing)
+        return;
+    setClearing(true);
     confirmAction(this, inv::tr(u"etab_confirmer_vider").toHtmlEscaped(), inv::tr(u"etab_vider"),
                   [self = QPointer<EstablishmentPage>(this)](bool confirmed) {
-                      if (!confirmed || !self)
+                      if (!self)
                           return;
+                      if (!confirmed) {
+                          self->setClearing(false);
+                          return;
+                      }
                       dbCall(self, [](AppDatabase &db) { return clearEstablishment(db); },
                              [self](const DbOutcome<ActionResult> &outcome) {
                                  const ActionResult result = outcomeResult(outcome);
+                                 self->setClearing(false);
                                  showMessage(self, inv::tr(result.messageKey) + result.detail, result.ok);
                                  self->reload();
                              });

@@ -3,7 +3,8 @@
 // The establishment page: the record's four properties in a card, and,
 // with the modify right, the edit dialog and the clear flow (the latter
 // only while a record exists). Reads the record when built and after every
-// change. Interface thread.
+// change. Each button stays disabled while the work it started runs (the
+// dialog is open, the clearing is confirmed or running). Interface thread.
 
 #include "data/sqlrows.h"
 
@@ -39,8 +40,12 @@ public:
 private:
     void showRecord();
     void retranslate();
+    void setEditing(bool editing);
+    void setClearing(bool clearing);
 
     bool m_canModify;
+    bool m_editing = false;
+    bool m_clearing = false;
     bool m_loading = true;
     bool m_loaded = false; // the record is shown
     std::optional<TextRow> m_record;

@@ -4,6 +4,7 @@
 #include "accounts/profilepage.h"
 #include "accounts/rightseditorpage.h"
 #include "accounts/userspage.h"
+#include "backup/backuppage.h"
 #include "frame/pageframe.h"
 #include "core/pagetable.h"
 #include "frame/placeholderpage.h"
@@ -62,10 +63,12 @@ QWidget *pageOfTable(const QString &route)
 {
     if (route == u"/documentation")
         return createDocumentationPage();
+    if (route == u"/sauvegarde")
+        return BackupPage::create();
     if (route == u"/profil")
         return new PageFrame(QStringLiteral("profil_titre"), QStringLiteral("profil"), new ProfilePage(false));
     if (route == u"/users")
-        return UsersPage::create();
+        return createUsersPage();
     if (route == u"/etablissement")
         return EstablishmentPage::create();
     if (route == u"/produits")
@@ -129,7 +132,7 @@ QWidget *buildPage(const QString &requested, const QVariant &argument)
         return pageOfTable(route);
     const std::optional<qint64> id = integerArgument(argument);
     if (route == u"/droits") // 6: the rights editor of an account, else the users page
-        return id ? RightsEditorPage::create(*id) : UsersPage::create();
+        return id ? RightsEditorPage::create(*id) : createUsersPage();
     if (route == u"/bon_achat") // 7: the purchase editor, editing `id` or new
         return placeholderFor(route);
     if (route == u"/historique_achat_detail" && id) // 8

@@ -6,8 +6,9 @@
 #include "support/pagetesting.h"
 
 #include "core/passwords.h"
-#include "accounts/userspage.h"
+#include "accounts/users.h"
 #include "common/datatablecard.h"
+#include "common/entitylistpage.h"
 #include "shell/approot.h"
 #include "frame/navigation.h"
 #include "core/translations.h"
@@ -44,7 +45,7 @@ protected:
         layout->addWidget(root);
         show(holder);
         navigateTo(root, QStringLiteral("/users"));
-        page = root->currentPage()->findChild<UsersPage *>();
+        page = root->currentPage()->findChild<EntityListPage *>();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(waitFor([this] { return !page->isLoading(); }));
     }
@@ -64,7 +65,7 @@ protected:
     }
 
     AppRoot *root = nullptr;
-    UsersPage *page = nullptr;
+    EntityListPage *page = nullptr;
 };
 
 TEST_F(UsersPageTest, RowButtonsFollowTheAccount)
@@ -194,6 +195,21 @@ TEST_F(UsersPageTest, DeleteLeavesTheListWithoutReading)
     EXPECT_EQ(currentMessage(), QStringLiteral("Utilisateur supprimé."));
     EXPECT_EQ(shownUsers(), (QStringList{QStringLiteral("chef"), QStringLiteral("admin")}));
     EXPECT_FALSE(page->isLoading());
+}
+
+TEST_F(UsersPageTest, AMarkupNameShowsAsTyped)
+{
+    const QString name = QStringLiteral("<b>x</b>");
+    sync([name](AppDatabase &db) { return createUser(db, name, QStringLiteral("1234"), QStringLiteral("user"), false); });
+    open();
+    EXPECT_EQ(shownUsers().value(0), name);
+    click(QStringLiteral("droits_4"));
+    ASSERT_TRUE(waitFor([this] { return root->currentPage()->objectName() == u"page_droits"; }));
+    ASSERT_TRUE(waitForWidget(QStringLiteral("voir_categories")));
+    auto *title = find<QLabel>(QStringLiteral("page_titre"));
+    EXPECT_EQ(title->text(), QStringLiteral("Droits de l'utilisateur : ") + name);
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("entete_utilisateur"))->textFormat(), Qt::PlainText);
 }
 
 } // namespace

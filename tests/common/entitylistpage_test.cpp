@@ -1,11 +1,14 @@
 // The generic list page on a configuration of its own: translated values
 // found by their translation, extra row buttons without the modify right,
-// the actions column first, a load error with its retry, and the cells and
-// row buttons of long tables made for the rows in view only.
+// the actions column first, a load error with its retry, the cells and row
+// buttons of long tables made for the rows in view only, buttons that wait
+// for the work they started, and stored markup shown as typed.
 
 #include "support/pagetesting.h"
+#include "support/workerhold.h"
 
 #include "common/datatablecard.h"
+#include "common/entityformdialog.h"
 #include "common/entitylistpage.h"
 #include "core/theme.h"
 #include "core/translations.h"
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextDocument>
 
 #include <atomic>
 
@@ -200,6 +204,111 @@ TEST_F(EntityListPageTest, LongListsFormatTheRowsInViewAndSearchEveryRow)
     search->clear();
     EXPECT_EQ(page->table()->visibleRowCount(), 3000);
     EXPECT_EQ(page->table()->cellText(2999, 0), QStringLiteral("1"));
+}
+
+TEST_F(EntityListPageTest, ButtonsWaitForTheWorkTheyStarted)
+{
+    auto removed = std::make_shared<std::atomic<int>>(0);
+    EntityListConfig c = config(makeRows({{QStringLiteral("7"), QStringLiteral("Ali"), QStringLiteral("x")}}));
+    c.remove = [removed](AppDatabase &, qint64) {
+        ++*removed;
+        return ActionResult::success(QStringLiteral("ok_supprime"));
+    };
+    open(std::move(c), invtest::adminSession());
+    ASSERT_TRUE(waitForWidget(QStringLiteral("supprimer_7")));
+    auto formsShown = [this] {
+        int n = 0;
+        for (EntityFormDialog *dialog : page->findChildren<EntityFormDialog *>())
+            n += dialog->isVisible() ? 1 : 0;
+        return n;
+    };
+
+    // A second click on "add" or on a row's edit button, while the form's
+    // fields are read or the form is open, opens no second form.
+    for (const QString button : {QStringLiteral("gestion_ajouter"), QStringLiteral("modifier_7")}) {
+        {
+            invtest::WorkerHold hold;
+            click(button);
+            EXPECT_FALSE(find(button)->isEnabled()) << button.toStdString();
+            page->openAddForm();
+            page->openEditForm(page->rows().first());
+        }
+        ASSERT_TRUE(waitForWidget(QStringLiteral("dialogue_formulaire")));
+        QTest::qWait(20);
+        EXPECT_EQ(formsShown(), 1) << button.toStdString();
+        page->openAddForm();
+        QTest::qWait(20);
+        EXPECT_EQ(formsShown(), 1) << button.toStdString();
+        click(QStringLiteral("gestion_annuler"));
+        ASSERT_TRUE(waitUntilGone(QStringLiteral("dialogue_formulaire")));
+        EXPECT_TRUE(find(button)->isEnabled()) << button.toStdString();
+    }
+
+    // The delete button waits for the confirmation, then for the deletion.
+    click(QStringLiteral("supprimer_7"));
+    EXPECT_FALSE(find(QStringLiteral("supprimer_7"))->isEnabled());
+    click(QStringLiteral("annuler_suppression"));
+    ASSERT_TRUE(waitUntilGone(QStringLiteral("dialogue_confirmation")));
+    EXPECT_TRUE(find(QStringLiteral("supprimer_7"))->isEnabled());
+    {
+        invtest::WorkerHold hold;
+        click(QStringLiteral("supprimer_7"));
+        click(QStringLiteral("confirmer_suppression"));
+        ASSERT_TRUE(waitUntilGone(QStringLiteral("dialogue_confirmation")));
+        EXPECT_FALSE(find(QStringLiteral("supprimer_7"))->isEnabled());
+        page->startDelete(page->rows().first()); // a second delete of the row
+        QTest::qWait(20);
+        EXPECT_EQ(find(QStringLiteral("dialogue_confirmation")), nullptr);
+    }
+    ASSERT_TRUE(waitFor([] { return !currentMessage().isEmpty(); }));
+    EXPECT_EQ(currentMessage(), trIn(u"fr", u"ok_supprime"));
+    ASSERT_TRUE(waitFor([this] { return !page->isLoading(); }));
+    ASSERT_TRUE(waitForWidget(QStringLiteral("supprimer_7")));
+    EXPECT_TRUE(find(QStringLiteral("supprimer_7"))->isEnabled());
+    EXPECT_EQ(*removed, 1);
+}
+
+TEST_F(EntityListPageTest, MarkupInStoredDataShowsAsTyped)
+{
+    const QString markup = QStringLiteral("<b>x</b>");
+    EntityListConfig c = config(makeRows({{QStringLiteral("7"), markup, QStringLiteral("x")}}));
+    c.formFields = [](AppDatabase &) {
+        FormFieldSpec name;
+        name.key = QStringLiteral("nom");
+        name.labelKey = QStringLiteral("col_nom");
+        return FormFields{name};
+    };
+    c.insert = [](AppDatabase &, const FormValues &values) {
+        return ActionResult::failure(QStringLiteral("err_db"), QStringLiteral(" (") + values.value(QStringLiteral("nom")) + u')');
+    };
+    c.remove = [markup](AppDatabase &, qint64) {
+        return ActionResult::failure(QStringLiteral("err_db"), QStringLiteral(" (") + markup + u')');
+    };
+    open(std::move(c), invtest::adminSession());
+    const QString error = trIn(u"fr", u"err_db") + QStringLiteral(" (") + markup + u')';
+
+    // The cell's tool tip, read as the tool tip reads it.
+    QTextDocument tooltip;
+    tooltip.setHtml(page->table()->model()->index(0, 1).data(Qt::ToolTipRole).toString());
+    EXPECT_EQ(tooltip.toPlainText(), markup);
+
+    click(QStringLiteral("supprimer_7"));
+    ASSERT_TRUE(waitForWidget(QStringLiteral("confirmation_texte")));
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("confirmation_texte"))->text().contains(markup.toHtmlEscaped()));
+    click(QStringLiteral("confirmer_suppression"));
+    ASSERT_TRUE(waitForWidget(QStringLiteral("message_bar")));
+    auto *bar = find<QLabel>(QStringLiteral("message_bar"));
+    EXPECT_EQ(bar->text(), error);
+    EXPECT_EQ(bar->textFormat(), Qt::PlainText);
+
+    click(QStringLiteral("gestion_ajouter"));
+    ASSERT_TRUE(waitForWidget(QStringLiteral("champ_nom")));
+    typeInto(QStringLiteral("champ_nom"), markup);
+    click(QStringLiteral("gestion_enregistrer"));
+    ASSERT_TRUE(waitForWidget(QStringLiteral("formulaire_erreur")));
+    auto *formError = find<QLabel>(QStringLiteral("formulaire_erreur"));
+    EXPECT_EQ(formError->text(), error);
+    EXPECT_EQ(formError->textFormat(), Qt::PlainText);
 }
 
 } // namespace

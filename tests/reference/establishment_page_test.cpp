@@ -1,13 +1,16 @@
 // The establishment page: an empty record, the edit dialog that creates
-// then updates the one record, the clear flow, and a user who may only see.
+// then updates the one record, the clear flow, buttons and dialog that wait
+// for the work they started, and a user who may only see.
 
 #include "support/pagetesting.h"
+#include "support/workerhold.h"
 
 #include "common/datatablecard.h"
 #include "core/translations.h"
 #include "reference/establishment.h"
 #include "reference/establishmentpage.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,6 +75,42 @@ TEST_F(EstablishmentPageTest, CreateUpdateThenClear)
     ASSERT_TRUE(waitFor([] { return find(QStringLiteral("etab_vide")) != nullptr; }));
     EXPECT_EQ(currentMessage(), QStringLiteral("Fiche de l'établissement effacée."));
     EXPECT_EQ(find(QStringLiteral("etab_vider")), nullptr);
+    EXPECT_EQ(rowsOf(u"etablissement"), std::vector<std::string>());
+}
+
+TEST_F(EstablishmentPageTest, ButtonsAndDialogWaitForTheirWork)
+{
+    open(invtest::adminSession());
+    click(QStringLiteral("etab_modifier"));
+    ASSERT_TRUE(waitForWidget(QStringLiteral("champ_nom")));
+    EXPECT_FALSE(find(QStringLiteral("etab_modifier"))->isEnabled());
+    page->openEditDialog(); // a second dialog is not opened
+    EXPECT_EQ(page->findChildren<QDialog *>().size(), 1);
+    typeInto(QStringLiteral("champ_nom"), QStringLiteral("Lycée"));
+    auto *dialog = find<QDialog>(QStringLiteral("dialogue_formulaire"));
+    {
+        invtest::WorkerHold hold;
+        click(QStringLiteral("gestion_enregistrer"));
+        QTest::keyClick(find(QStringLiteral("champ_nom")), Qt::Key_Escape);
+        dialog->close();
+        QTest::qWait(20);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    ASSERT_TRUE(waitUntilGone(QStringLiteral("dialogue_formulaire")));
+    EXPECT_EQ(currentMessage(), trIn(u"fr", u"ok_modifie"));
+    ASSERT_TRUE(waitFor([this] { return value(1) == u"Lycée"; }));
+    EXPECT_TRUE(find(QStringLiteral("etab_modifier"))->isEnabled());
+
+    {
+        invtest::WorkerHold hold;
+        click(QStringLiteral("etab_vider"));
+        click(QStringLiteral("confirmer_suppression"));
+        EXPECT_FALSE(find(QStringLiteral("etab_vider"))->isEnabled());
+        page->startClear(); // no second confirmation while the first clear runs
+        QTest::qWait(20);
+        EXPECT_EQ(find(QStringLiteral("dialogue_confirmation")), nullptr);
+    }
+    ASSERT_TRUE(waitFor([] { return find(QStringLiteral("etab_vide")) != nullptr; }));
     EXPECT_EQ(rowsOf(u"etablissement"), std::vector<std::string>());
 }
 

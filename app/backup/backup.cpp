@@ -1,0 +1,307 @@
+#include "backup/backup.h"
+
+#include "core/formatting.h"
+#include "data/connection.h"
+#include "data/database.h"
+#include "data/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <array>
+
+namespace inv {
+
+namespace {
+
+constexpr QStringView kBackupSubfolder = u"Inventaire NORDAVEL/sauvegardes";
+const QString kBackupSuffix = QStringLiteral(".db");
+const QString kDamagedPrefix = QStringLiteral("database_endommagee");
+const std::array<QString, 3> kJournalSuffixes = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+constexpr qint64 kCopyChunk = 1 << 20;
+
+QMutex g_mutex;
+QString g_folder;  // set by tests; empty: the Documents folder
+CopyStep g_copyStep; // set by tests; empty: plainCopy
+
+bool plainCopy(QIODevice &from, QIODevice &to)
+{
+    QByteArray chunk;
+    while (!from.atEnd()) {
+        chunk = from.read(kCopyChunk);
+        if (chunk.isEmpty() || to.write(chunk) != chunk.size())
+            return false;
+    }
+    return true;
+}
+
+CopyStep copyStep()
+{
+    QMutexLocker lock(&g_mutex);
+    return g_copyStep ? g_copyStep : CopyStep(plainCopy);
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Refuses a file that cannot replace the database, before anything changes.
+void refuseUnusable(const QString &file)
+{
+    const DatabaseFileCheck check = checkDatabaseFile(file);
+    if (check != DatabaseFileCheck::Usable)
+        throw ActionRefused(ActionResult::failure(refusalKey(check), QStringLiteral(" (") + QFileInfo(file).fileName() + u')'));
+}
+
+// Copies `source` into a temporary file beside `target`, flushed to disk,
+// calls `beforeRename` (which deals with the journals of the file being
+// replaced), then renames the copy over `target`. Whatever fails before the
+// rename leaves `target` as it was and removes the temporary file.
+void putInPlace(const QString &source, const QString &target, const std::function<void()> &beforeRename)
+{
+    QFile from(source);
+    if (!from.open(QIODevice::ReadOnly))
+        throw DatabaseError(from.errorString() + QStringLiteral(" : ") + shown(source));
+    QSaveFile to(target);
+    if (!to.open(QIODevice::WriteOnly))
+        throw DatabaseError(to.errorString() + QStringLiteral(" : ") + shown(target));
+    const bool copied = copyStep()(from, to);
+    if (!copied || !to.flush() || to.pos() != from.size()) {
+        const QString reason = to.error() != QFileDevice::NoError ? to.errorString() : from.errorString();
+        to.cancelWriting();
+        throw DatabaseError(QStringLiteral("Copie interrompue de ") + shown(source)
+                            + (reason.isEmpty() ? QString() : QStringLiteral(" : ") + reason));
+    }
+    beforeRename();
+    if (!to.commit())
+        throw DatabaseError(to.errorString() + QStringLiteral(" : ") + shown(target));
+}
+
+// Removes the journals left beside `databaseFile` by the file it held
+// before, so that SQLite cannot apply them to the restored file.
+void removeStaleJournals(const QString &databaseFile)
+{
+    for (const QString &suffix : kJournalSuffixes) {
+        const QString journal = databaseFile + suffix;
+        if (QFileInfo::exists(journal) && !QFile::remove(journal))
+            throw DatabaseError(QStringLiteral("Impossible de supprimer ") + shown(journal));
+    }
+}
+
+// A free name beside `databaseFile` for the damaged file.
+QString asideName(const QString &databaseFile)
+{
+    const QDir dir = QFileInfo(databaseFile).dir();
+    const QString stem = kDamagedPrefix + u'_' + appNow().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+    QString candidate = dir.filePath(stem + kBackupSuffix);
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo::exists(candidate + kJournalSuffixes[0]); ++n)
+        candidate = dir.filePath(stem + u'_' + QString::number(n) + kBackupSuffix);
+    return candidate;
+}
+
+// Moves the damaged file and its journals (which belong to it) aside.
+void moveAside(const QString &databaseFile, const QString &aside)
+{
+    for (const QString &suffix : kJournalSuffixes) {
+        const QString journal = databaseFile + suffix;
+        if (QFileInfo::exists(journal) && !QFile::rename(journal, aside + suffix))
+            throw DatabaseError(QStringLiteral("Impossible de déplacer ") + shown(journal));
+    }
+    if (QFileInfo::exists(databaseFile) && !QFile::rename(databaseFile, aside))
+        throw DatabaseError(QStringLiteral("Impossible de déplacer ") + shown(databaseFile));
+}
+
+} // namespace
+
+QString backupFolder()
+{
+    QString folder;
+    {
+        QMutexLocker lock(&g_mutex);
+        folder = g_folder;
+    }
+    if (folder.isEmpty()) {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (documents.isEmpty())
+            throw DatabaseError(QStringLiteral("Dossier Documents introuvable"));
+        folder = QDir(documents).filePath(kBackupSubfolder.toString());
+    }
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        throw DatabaseError(QStringLiteral("Impossible de créer le dossier ") + shown(folder));
+    return folder;
+}
+
+void setBackupFolder(const QString &folder)
+{
+    QMutexLocker lock(&g_mutex);
+    g_folder = folder;
+}
+
+QString backupFileName(QStringView prefix)
+{
+    return prefix.toString() + u'_' + appNow().toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + kBackupSuffix;
+}
+
+QString makeBackup(AppDatabase &db, QStringView prefix)
+{
+    const QString path = QDir(backupFolder()).filePath(backupFileName(prefix));
+    const bool existed = QFileInfo::exists(path);
+    try {
+        db.execute(u"VACUUM INTO :fichier", {{QStringLiteral("fichier"), path}});
+    } catch (...) {
+        // A copy that stopped half-way is no backup; a file that was
+        // already there is not ours to remove.
+        if (!existed)
+            QFile::remove(path);
+        throw;
+    }
+    return path;
+}
+
+qint64 sizeInKo(qint64 bytes)
+{
+    return (bytes + 1023) / 1024;
+}
+
+QList<BackupFile> listBackups()
+{
+    const QDir dir(backupFolder());
+    QList<BackupFile> files;
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (info.fileName().endsWith(kBackupSuffix))
+            files.append(BackupFile{info.fileName(), info.filePath(), info.lastModified(), info.size()});
+    }
+    std::sort(files.begin(), files.end(), [](const BackupFile &a, const BackupFile &b) {
+        return a.modified != b.modified ? a.modified > b.modified : a.name > b.name;
+    });
+    return files;
+}
+
+DatabaseFileCheck checkDatabaseFile(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.exists() || !info.isFile())
+        return DatabaseFileCheck::Missing;
+    if (info.size() == 0) // SQLite reads an empty file as an empty database
+        return DatabaseFileCheck::Foreign;
+    try {
+        const std::unique_ptr<Connection> connection = Connection::openReadOnly(file);
+        AppDatabase db(*connection, Session{});
+        if (db.queryScalar(u"PRAGMA integrity_check").value_or(QString()) != QLatin1String("ok"))
+            return DatabaseFileCheck::Unreadable;
+        const int version = db.queryScalar(u"PRAGMA user_version").value_or(QString()).toInt();
+        if (version > schemaVersion())
+            return DatabaseFileCheck::Newer;
+        if (version < 1)
+            return DatabaseFileCheck::Foreign;
+        QStringList present;
+        for (const TextRow &row : db.queryAll(u"SELECT name FROM sqlite_master WHERE type = 'table'"))
+            present.append(row[u"name"]);
+        for (const QString &table : tablesOfVersion(version)) {
+            if (!present.contains(table))
+                return DatabaseFileCheck::Foreign;
+        }
+        return DatabaseFileCheck::Usable;
+    } catch (const DatabaseError &e) {
+        return isDamagedFileError(e) ? DatabaseFileCheck::Unreadable : DatabaseFileCheck::Inaccessible;
+    }
+}
+
+QString refusalKey(DatabaseFileCheck check)
+{
+    switch (check) {
+    case DatabaseFileCheck::Usable:
+        return QString();
+    case DatabaseFileCheck::Missing:
+        return QStringLiteral("sauv_err_introuvable");
+    case DatabaseFileCheck::Unreadable:
+        return QStringLiteral("sauv_err_illisible");
+    case DatabaseFileCheck::Newer:
+        return QStringLiteral("sauv_err_version");
+    case DatabaseFileCheck::Foreign:
+        return QStringLiteral("sauv_err_etrangere");
+    case DatabaseFileCheck::Inaccessible:
+        return QStringLiteral("sauv_err_inaccessible");
+    }
+    return QStringLiteral("sauv_err_illisible");
+}
+
+void setCopyStep(CopyStep step)
+{
+    QMutexLocker lock(&g_mutex);
+    g_copyStep = std::move(step);
+}
+
+QString restoreBackup(HeldConnection &held, const QString &file)
+{
+    refuseUnusable(file);
+    QString safety;
+    {
+        AppDatabase db = held.database();
+        safety = makeBackup(db, kSafetyBackupPrefix);
+    }
+    const std::optional<QString> target = databasePath();
+    if (!target)
+        throw DatabaseError(QStringLiteral("Base introuvable"));
+    held.close();
+    putInPlace(file, *target, [&] { removeStaleJournals(*target); });
+    return safety;
+}
+
+bool isDamagedDatabaseFile(const QString &path)
+{
+    return checkDatabaseFile(path) == DatabaseFileCheck::Unreadable;
+}
+
+DamagedDatabase inspectDatabaseFile()
+{
+    DamagedDatabase result;
+    result.databasePath = databaseFilePath();
+    result.damaged = isDamagedDatabaseFile(result.databasePath);
+    if (!result.damaged)
+        return result;
+    try {
+        result.backupFolder = backupFolder();
+        for (const BackupFile &file : listBackups()) {
+            if (checkDatabaseFile(file.path) == DatabaseFileCheck::Usable)
+                result.usableBackups.append(file);
+        }
+    } catch (const DatabaseError &) {
+        // No backup folder: nothing to offer, the path is still worth showing.
+    }
+    return result;
+}
+
+QString replaceDamagedDatabase(HeldConnection &held, const QString &file)
+{
+    const QString target = databaseFilePath();
+    // Only a file that cannot be read may be replaced without an
+    // administrator: checked here, in the job that replaces it.
+    held.close();
+    if (!isDamagedDatabaseFile(target))
+        throw ActionRefused(ActionResult::failure(QStringLiteral("sauv_err_base_lisible")));
+    refuseUnusable(file);
+    const QString aside = asideName(target);
+    bool moved = false;
+    try {
+        putInPlace(file, target, [&] {
+            moveAside(target, aside);
+            moved = true;
+        });
+    } catch (...) {
+        // The rename failed after the damaged file had been moved: put it
+        // back rather than leave no database file at all.
+        if (moved && !QFileInfo::exists(target))
+            QFile::rename(aside, target);
+        throw;
+    }
+    return aside;
+}
+
+} // namespace inv

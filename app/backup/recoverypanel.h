@@ -1,0 +1,66 @@
+#pragma once
+
+// The part of the login page that appears when the database file cannot be
+// read: it names the file and the backup folder, lists the backups that a
+// restore would accept, and puts the chosen one in place after a
+// confirmation (the damaged file is moved aside, never deleted). Hidden
+// while the file is readable. Interface thread.
+
+#include "backup/backup.h"
+
+#include <QFrame>
+
+class QLabel;
+class QScrollArea;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace inv {
+
+class RecoveryPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit RecoveryPanel(QWidget *parent = nullptr);
+
+    // Looks at the database file on the worker and shows the panel when it
+    // cannot be read (after a login that failed on the database).
+    void inspect();
+    // Puts `file` in place of the damaged database, after a confirmation.
+    void startReplace(const BackupFile &file);
+
+    bool isBusy() const { return m_busy; }
+    const DamagedDatabase &state() const { return m_state; }
+
+Q_SIGNALS:
+    // The backup is in place; the next login reads it.
+    void replaced();
+
+private:
+    void showState();
+    void replace(const BackupFile &file);
+    void setBusy(bool busy);
+    void retranslate();
+
+    DamagedDatabase m_state;
+    bool m_busy = false;
+    QString m_doneKey;    // the outcome shown once the replacement has run
+    QString m_doneDetail;
+    bool m_doneOk = false;
+
+    QWidget *m_details; // what is wrong and where: hidden once the backup is in place
+    QLabel *m_title;
+    QLabel *m_fileLabel;
+    QLineEdit *m_file;
+    QLabel *m_folderLabel;
+    QLineEdit *m_folder;
+    QLabel *m_offer;
+    QWidget *m_scroll;
+    QWidget *m_list;
+    QVBoxLayout *m_rows;
+    QLabel *m_none;
+    QWidget *m_progress;
+    QLabel *m_outcome;
+};
+
+} // namespace inv

@@ -1,0 +1,293 @@
+// Backups and restores on files in temporary folders: the backup's name from
+// the application clock, the listing rules, the check that refuses what is
+// not a complete database of the application, a restore that keeps a
+// safety copy and never leaves a broken database behind, and the
+// replacement of a database file that cannot be read.
+
+#include "support/backupfixture.h"
+#include "support/scopedclock.h"
+
+#include "backup/backup.h"
+#include "data/schema.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace inv;
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+QStringList namesOf(const QList<BackupFile> &files)
+{
+    QStringList names;
+    for (const BackupFile &file : files)
+        names.append(file.name);
+    return names;
+}
+
+// The fixture, with the file of the database and a restore on the worker.
+class Backups : public invtest::BackupFixture
+{
+protected:
+    static QString databaseFile() { return databaseFilePath(); }
+    static DbOutcome<QString> restore(const QString &file)
+    {
+        return runFileSync([file](HeldConnection &held) { return restoreBackup(held, file); });
+    }
+};
+
+TEST(BackupNames, FollowTheApplicationClockAndSizesRoundUp)
+{
+    // 22:05:09 UTC is 23:05:09 on the application clock; 23:30 UTC is
+    // already the next day there.
+    invtest::ScopedClock clock(QDate(2025, 3, 4), QTime(22, 5, 9));
+    EXPECT_EQ(backupFileName(kUserBackupPrefix), QStringLiteral("inventaire_2025-03-04_230509.db"));
+    clock.set(QDateTime(QDate(2025, 12, 31), QTime(23, 30, 0), Qt::UTC));
+    EXPECT_EQ(backupFileName(kSafetyBackupPrefix), QStringLiteral("avant_restauration_2026-01-01_003000.db"));
+
+    const std::pair<qint64, qint64> sizes[] = {{0, 0}, {1, 1}, {1023, 1}, {1024, 1}, {1025, 2}, {1048576, 1024}};
+    for (const auto &[bytes, ko] : sizes)
+        EXPECT_EQ(sizeInKo(bytes), ko) << bytes;
+}
+
+TEST_F(Backups, BackupIsACompleteDatabaseAndASecondInTheSameSecondFailsLeavingTheFirst)
+{
+    invtest::ScopedClock clock(QDate(2025, 6, 1), QTime(8, 0, 0));
+    addCategory(QStringLiteral("AAA"));
+    const QString first = backupNow();
+    EXPECT_EQ(first, QDir(backupDir()).filePath(QStringLiteral("inventaire_2025-06-01_090000.db")));
+    EXPECT_EQ(checkDatabaseFile(first), DatabaseFileCheck::Usable);
+    const QByteArray firstBytes = contentOf(first);
+
+    addCategory(QStringLiteral("BBB"));
+    const auto second = runSync([](AppDatabase &db) { return makeBackup(db); });
+    ASSERT_FALSE(second.ok());
+    EXPECT_FALSE(second.errorText().isEmpty());
+    EXPECT_EQ(contentOf(first), firstBytes);
+    EXPECT_EQ(namesOf(listBackups()),
+              QStringList{QStringLiteral("inventaire_2025-06-01_090000.db")});
+}
+
+TEST_F(Backups, ListingKeepsDbFilesNewestFirstWithLocalTimesAndSizes)
+{
+    const QDateTime base(QDate(2024, 1, 10), QTime(9, 30, 0)); // local time
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        int minutesLater;
+    } files[] = {
+        {"un_octet.db", QByteArray(1, 'x'), 20},
+        {"vide.db", QByteArray(), 10},
+        {"grand.db", QByteArray(1025, 'x'), 30},
+        {"notes.txt", QByteArray("texte"), 40},
+        {"grand.db-journal", QByteArray(10, 'x'), 50},
+    };
+    for (const auto &f : files) {
+        const QString path = QDir(backupDir()).filePath(QString::fromLatin1(f.name));
+        writeFile(path, f.bytes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(base.addSecs(60 * f.minutesLater), QFileDevice::FileModificationTime));
+    }
+    const QList<BackupFile> listed = listBackups();
+    EXPECT_EQ(namesOf(listed), (QStringList{QStringLiteral("grand.db"), QStringLiteral("un_octet.db"),
+                                            QStringLiteral("vide.db")}));
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ(listed[0].modified, base.addSecs(30 * 60)); // the computer's time, not UTC+1
+    EXPECT_EQ(listed[0].modified.timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(sizeInKo(listed[0].bytes), 2);
+    EXPECT_EQ(sizeInKo(listed[1].bytes), 1);
+    EXPECT_EQ(sizeInKo(listed[2].bytes), 0);
+}
+
+TEST_F(Backups, FolderThatCannotBeCreatedGivesTheErrorAndNoFile)
+{
+    // A plain file where the folder should be: it cannot be created.
+    const QString blocked = QDir(backupDir()).filePath(QStringLiteral("fichier"));
+    writeFile(blocked, "x");
+    setBackupFolder(blocked + QStringLiteral("/sauvegardes"));
+    const auto made = runSync([](AppDatabase &db) { return makeBackup(db); });
+    ASSERT_FALSE(made.ok());
+    EXPECT_TRUE(made.errorText().contains(QStringLiteral("sauvegardes"))) << made.errorText().toStdString();
+    EXPECT_THROW(listBackups(), DatabaseError);
+}
+
+TEST_F(Backups, RestoreKeepsASafetyCopyRemovesStaleJournalsAndTheNextReadSeesTheBackup)
+{
+    invtest::ScopedClock clock(QDate(2025, 6, 1), QTime(8, 0, 0));
+    const QString backup = backupThenChange(clock);
+    clock.set(QDateTime(QDate(2025, 6, 1), QTime(8, 0, 5), Qt::UTC));
+    // Journal files of the replaced database: SQLite must never apply them
+    // to the restored file.
+    writeFile(databaseFile() + QStringLiteral("-journal"), QByteArray(512, '\0'));
+    writeFile(databaseFile() + QStringLiteral("-shm"), QByteArray(64, 's'));
+
+    const DbOutcome<QString> restored = restore(backup);
+    ASSERT_TRUE(restored.ok()) << restored.errorText().toStdString();
+    EXPECT_EQ(QFileInfo(restored.value()).fileName(), QStringLiteral("avant_restauration_2025-06-01_090005.db"));
+    EXPECT_FALSE(QFileInfo::exists(databaseFile() + QStringLiteral("-journal")));
+    EXPECT_FALSE(QFileInfo::exists(databaseFile() + QStringLiteral("-shm")));
+    EXPECT_EQ(QDir(QFileInfo(databaseFile()).path()).entryList(QDir::Files), QStringList{QStringLiteral("database.db")});
+
+    // The next statement opens the restored file.
+    EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
+    const QStringList listed = namesOf(listBackups());
+    EXPECT_TRUE(listed.contains(QStringLiteral("avant_restauration_2025-06-01_090005.db"))) << listed.join(u' ').toStdString();
+    EXPECT_TRUE(listed.contains(QFileInfo(backup).fileName())); // the backup stays
+    // The safety copy holds the data the restore replaced.
+    EXPECT_EQ(checkDatabaseFile(restored.value()), DatabaseFileCheck::Usable);
+    const DbOutcome<QString> back = restore(restored.value());
+    ASSERT_FALSE(back.ok()); // a second safety copy in the same second
+    EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
+}
+
+TEST_F(Backups, FilesThatAreNotCompleteDatabasesOfTheApplicationAreRefusedBeforeAnythingChanges)
+{
+    addCategory(QStringLiteral("AAA"));
+    const QString good = backupNow();
+    const QByteArray goodBytes = contentOf(good);
+    const QDir dir(backupDir());
+
+    writeFile(dir.filePath(QStringLiteral("texte.db")), QByteArray("Ceci n'est pas une base de données.").repeated(200));
+    writeFile(dir.filePath(QStringLiteral("tronquee.db")), goodBytes.left(goodBytes.size() / 2));
+    writeFile(dir.filePath(QStringLiteral("entete.db")), goodBytes.left(100));
+    writeFile(dir.filePath(QStringLiteral("vide.db")), QByteArray());
+    {
+        // Another program's SQLite file, and a file of a newer version.
+        QFile::copy(good, dir.filePath(QStringLiteral("recente.db")));
+        auto newer = Connection::open(dir.filePath(QStringLiteral("recente.db")), false);
+        AppDatabase(*newer, Session{}).execute(QStringLiteral("PRAGMA user_version = ") + QString::number(schemaVersion() + 1));
+        auto foreign = Connection::open(dir.filePath(QStringLiteral("etrangere.db")));
+        AppDatabase(*foreign, Session{}).execute(u"CREATE TABLE notes (id INTEGER PRIMARY KEY, texte TEXT)");
+        auto partial = Connection::open(dir.filePath(QStringLiteral("partielle.db")));
+        AppDatabase(*partial, Session{}).execute(u"CREATE TABLE categories (id INTEGER PRIMARY KEY)");
+        AppDatabase(*partial, Session{}).execute(u"PRAGMA user_version = 1");
+    }
+    const struct
+    {
+        const char *name;
+        DatabaseFileCheck check;
+        const char *key;
+    } cases[] = {
+        {"texte.db", DatabaseFileCheck::Unreadable, "sauv_err_illisible"},
+        {"tronquee.db", DatabaseFileCheck::Unreadable, "sauv_err_illisible"},
+        {"entete.db", DatabaseFileCheck::Unreadable, "sauv_err_illisible"},
+        {"vide.db", DatabaseFileCheck::Foreign, "sauv_err_etrangere"},
+        {"etrangere.db", DatabaseFileCheck::Foreign, "sauv_err_etrangere"},
+        {"partielle.db", DatabaseFileCheck::Foreign, "sauv_err_etrangere"},
+        {"recente.db", DatabaseFileCheck::Newer, "sauv_err_version"},
+        {"absente.db", DatabaseFileCheck::Missing, "sauv_err_introuvable"},
+    };
+    const QByteArray current = contentOf(databaseFile());
+    const QStringList before = namesOf(listBackups());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        EXPECT_EQ(checkDatabaseFile(path), c.check);
+        const DbOutcome<QString> refused = restore(path);
+        ASSERT_FALSE(refused.ok());
+        ASSERT_EQ(refused.failure().kind, DbFailure::Kind::Refused);
+        EXPECT_EQ(refused.failure().refusal.messageKey, QString::fromLatin1(c.key));
+        EXPECT_EQ(namesOf(listBackups()), before); // not even a safety copy
+        EXPECT_EQ(contentOf(databaseFile()), current);
+        EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
+    }
+}
+
+TEST_F(Backups, CopyThatFailsHalfWayLeavesTheCurrentDatabaseWhole)
+{
+    invtest::ScopedClock clock(QDate(2025, 6, 1), QTime(8, 0, 0));
+    const QString backup = backupThenChange(clock);
+    const QByteArray current = contentOf(databaseFile());
+
+    const struct
+    {
+        const char *name;
+        CopyStep step;
+    } failures[] = {
+        {"the copy reports a failure", [](QIODevice &from, QIODevice &to) {
+             to.write(from.read(from.size() / 2));
+             return false;
+         }},
+        {"the copy stops short without saying so", [](QIODevice &from, QIODevice &to) {
+             to.write(from.read(from.size() / 2));
+             return true;
+         }},
+    };
+    int second = 1;
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.name);
+        clock.set(QDateTime(QDate(2025, 6, 1), QTime(8, 0, second++), Qt::UTC));
+        setCopyStep(f.step);
+        const DbOutcome<QString> failed = restore(backup);
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.failure().kind, DbFailure::Kind::Database);
+        EXPECT_EQ(contentOf(databaseFile()), current);
+        // No half-written temporary file is left beside the database.
+        EXPECT_EQ(QDir(QFileInfo(databaseFile()).path()).entryList(QDir::Files),
+                  QStringList{QStringLiteral("database.db")});
+        EXPECT_EQ(categories(), (QStringList{QStringLiteral("AAA"), QStringLiteral("BBB")}));
+    }
+}
+
+TEST_F(Backups, OnlyADatabaseThatCannotBeReadIsReplacedWithoutAnAdministrator)
+{
+    addCategory(QStringLiteral("AAA"));
+    const QString backup = backupNow();
+    const auto replace = [&] {
+        return runFileSync([backup](HeldConnection &held) { return replaceDamagedDatabase(held, backup); });
+    };
+
+    // A readable database is never replaced this way.
+    addCategory(QStringLiteral("BBB"));
+    EXPECT_FALSE(sync([](AppDatabase &) { return inspectDatabaseFile(); }).damaged);
+    const DbOutcome<QString> refused = replace();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failure().refusal.messageKey, QStringLiteral("sauv_err_base_lisible"));
+    EXPECT_EQ(categories(), (QStringList{QStringLiteral("AAA"), QStringLiteral("BBB")}));
+
+    // Damaged: its pages overwritten after the header.
+    closeDatabase();
+    DatabaseWorker::instance().drain();
+    QByteArray damaged = contentOf(databaseFile());
+    damaged.replace(100, damaged.size() - 100, QByteArray(damaged.size() - 100, '\x5A'));
+    writeFile(databaseFile(), damaged);
+    const auto failedRead = runSync([](AppDatabase &db) { return db.queryAll(u"SELECT * FROM categories"); });
+    ASSERT_FALSE(failedRead.ok());
+
+    const DamagedDatabase seen = runFileSync([](HeldConnection &) { return inspectDatabaseFile(); }).value();
+    EXPECT_TRUE(seen.damaged);
+    EXPECT_EQ(seen.databasePath, databaseFile());
+    EXPECT_EQ(seen.backupFolder, backupDir());
+    EXPECT_EQ(namesOf(seen.usableBackups), QStringList{QFileInfo(backup).fileName()});
+
+    // A journal of the damaged file (zeroed: not one SQLite would apply)
+    // goes aside with it.
+    writeFile(databaseFile() + QStringLiteral("-journal"), QByteArray(512, '\0'));
+    const DbOutcome<QString> replaced = replace();
+    ASSERT_TRUE(replaced.ok()) << replaced.errorText().toStdString();
+    // The damaged file and its journal are kept aside, untouched.
+    EXPECT_EQ(contentOf(replaced.value()), damaged);
+    EXPECT_EQ(contentOf(replaced.value() + QStringLiteral("-journal")), QByteArray(512, '\0'));
+    EXPECT_FALSE(QFileInfo::exists(databaseFile() + QStringLiteral("-journal")));
+    EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
+    EXPECT_TRUE(QFileInfo::exists(backup));
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+// The login page's recovery panel driven through its element keys in the
+// application root, on the database worker and a backup folder in temporary
+// folders: a database file that cannot be read is named with the backup
+// folder, the backups a restore accepts are offered, the chosen one is put
+// in place and the next login reads it; a readable file offers nothing.
+// Also writes pictures of the panel when INVENTAIRE_SCREENSHOTS names a
+// folder.
+
+#include "support/backupfixture.h"
+#include "support/scopedclock.h"
+
+#include "accounts/loginpage.h"
+#include "backup/recoverypanel.h"
+#include "core/translations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace inv;
+using invtest::kAdminPassword;
+
+namespace {
+
+constexpr int kWait = 20000; // bcrypt and integrity checks on a loaded machine
+
+// The database file overwritten after its header: SQLite opens it, and the
+// first real read answers that the image is malformed.
+void damageDatabaseFile()
+{
+    closeDatabase();
+    DatabaseWorker::instance().drain();
+    QFile file(databaseFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    file.seek(100);
+    file.write(QByteArray(size - 100, '\x5A'));
+}
+
+class LoginRecovery : public invtest::BackupFixture
+{
+protected:
+    LoginPage *attemptLogin(const QString &password)
+    {
+        auto *login = qobject_cast<LoginPage *>(shown.page());
+        EXPECT_TRUE(login);
+        if (!login)
+            return nullptr;
+        typeInto(QStringLiteral("login_username"), QStringLiteral("admin"));
+        typeInto(QStringLiteral("login_password"), password);
+        click(QStringLiteral("login_bouton"));
+        // A successful login ends the page while it is still busy.
+        QPointer<LoginPage> guard(login);
+        EXPECT_TRUE(waitFor([guard] { return !guard || !guard->isBusy(); }, kWait));
+        return guard;
+    }
+    // A backup of the seeded base with one category, a file that a restore
+    // refuses, then the database damaged; the root on the login page.
+    QString prepare()
+    {
+        addCategory(QStringLiteral("AAA"));
+        const QString backup = backupNow();
+        QFile refused(QDir(backupDir()).filePath(QStringLiteral("abimee.db")));
+        EXPECT_TRUE(refused.open(QIODevice::WriteOnly));
+        refused.write(QByteArray(4096, 'x'));
+        refused.close();
+        damageDatabaseFile();
+        shown.open(QSize(1100, 820));
+        return backup;
+    }
+};
+
+TEST_F(LoginRecovery, UnreadableDatabaseNamesTheFilesAndPutsTheChosenBackupInPlace)
+{
+    const QString backup = prepare();
+    LoginPage *login = attemptLogin(kAdminPassword);
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(login->errorKey() == u"erreur_db");
+    RecoveryPanel *panel = login->recoveryPanel();
+    ASSERT_TRUE(waitFor([panel] { return panel->isVisible() && !panel->isBusy(); }, kWait));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("sauv_chemin_base"))->text(), QDir::toNativeSeparators(databaseFilePath()));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("sauv_chemin_dossier"))->text(), QDir::toNativeSeparators(backupDir()));
+    // Only the backups a restore accepts are offered.
+    EXPECT_TRUE(waitForWidget(QStringLiteral("sauv_restaurer_") + QFileInfo(backup).fileName()));
+    EXPECT_FALSE(find(QStringLiteral("sauv_restaurer_abimee.db")));
+
+    const QByteArray damaged = [] {
+        QFile file(databaseFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    confirmRestoreOf(QFileInfo(backup).fileName());
+    ASSERT_TRUE(waitFor([] { return find(QStringLiteral("sauv_resultat")) != nullptr; }, kWait));
+    EXPECT_FALSE(panel->isBusy());
+    const QString outcome = find<QLabel>(QStringLiteral("sauv_resultat"))->text();
+    ASSERT_TRUE(outcome.startsWith(trIn(u"fr", u"sauv_base_remplacee"))) << outcome.toStdString();
+    EXPECT_TRUE(login->errorKey().isEmpty());
+    // The damaged file is kept aside, as it was.
+    const QString aside = QDir::fromNativeSeparators(outcome.mid(trIn(u"fr", u"sauv_base_remplacee").size()));
+    QFile kept(aside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << aside.toStdString();
+    EXPECT_EQ(kept.readAll(), damaged);
+
+    // The next login reads the backup.
+    attemptLogin(kAdminPassword);
+    ASSERT_TRUE(waitFor([this] { return shown.page()->objectName() == u"page_profil_force"; }, kWait));
+    EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
+}
+
+TEST_F(LoginRecovery, WrongPasswordOrReadableDatabaseOffersNothing)
+{
+    shown.open(QSize(1100, 820));
+    LoginPage *login = attemptLogin(QStringLiteral("faux"));
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->errorKey(), QStringLiteral("login_incorrect"));
+    // A readable file: even when asked, the panel stays hidden.
+    login->recoveryPanel()->inspect();
+    ASSERT_TRUE(waitFor([login] { return !login->recoveryPanel()->isBusy(); }));
+    EXPECT_FALSE(login->recoveryPanel()->isVisible());
+    EXPECT_FALSE(login->recoveryPanel()->state().damaged);
+}
+
+// Pictures of the login page offering a backup, in French and in Arabic.
+TEST_F(LoginRecovery, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("INVENTAIRE_SCREENSHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set INVENTAIRE_SCREENSHOTS to a folder to write the pictures";
+    QDir().mkpath(dir);
+    invtest::ScopedClock clock(QDate(2025, 6, 2), QTime(16, 45, 12));
+    prepare();
+    for (const char *language : {"fr", "ar"}) {
+        const QString lang = QString::fromLatin1(language);
+        AppState::instance().setCurrentLanguage(lang);
+        shown.close();
+        shown.open(QSize(1100, 900));
+        LoginPage *login = attemptLogin(kAdminPassword);
+        ASSERT_TRUE(login);
+        ASSERT_TRUE(waitFor([login] { return login->recoveryPanel()->isVisible() && !login->recoveryPanel()->isBusy(); },
+                            kWait));
+        QTest::qWait(50);
+        EXPECT_TRUE(shown.window()->grab().save(QDir(dir).filePath(QStringLiteral("connexion_base_illisible_%1.png").arg(lang))));
+    }
+}
+
+} // namespace
