@@ -1,34 +1,42 @@
-// Benchmarks of the stock reads on a large data set (made beforehand with
-// inventaire_generate --size large):
+// Benchmarks of the stock reads and the products page on a large data set
+// (made beforehand with inventaire_generate --size large):
 //   - the products page load end to end (statement, text rows, stock lots,
 //     expiry states; the rows of the previous pass are let go outside the
 //     timing, as a page does after the load),
 //   - the bare execution of the products load statement through SQLite's C
-//     API, stepping over the rows without reading them (the floor),
+//     API, stepping over the rows without reading them (the statement's
+//     floor), and of every statement of the load (the load statement and
+//     those of the expiry part: the load's floor),
 //   - the expiry part of the load (nearestExpiryFromRows and the states),
 //     and the bare execution of its statements,
 //   - listStockLots, and the bare execution of its three statements,
 //   - recheckAvailability for a 50-line hand-over,
 //   - a backup of the whole database (VACUUM INTO a new file), with the
 //     size of the file it writes, and the check a restore makes of a file
-//     (integrity check, version, tables) on the large file.
-// Prints the query plan of the load statement first and the ratio load /
-// floor last: from the medians of the two benchmarks, and from floor and
-// load measured in turn (less sensitive to a machine whose speed drifts).
+//     (integrity check, version, tables) on the large file,
+//   - the products page from the click on its menu item to its first frame
+//     painted with rows, in French and Arabic (products_page_benchmark.cpp).
+// Prints the query plan of the load statement first and, last, the ratio
+// load / its floor (from the medians of the two benchmarks, and from floor
+// and load measured in turn, less sensitive to a machine whose speed drifts),
+// the page's figures beside the floor, and the peak memory of the process.
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 //
 //   inventaire_benchmarks --data=DIR [benchmark options]
 // or INVENTAIRE_BENCH_DATA=DIR; DIR holds database.db.
 
+#include "benchsupport.h"
+
 #include "backup/backup.h"
-#include "data/appdatabase.h"
-#include "data/connection.h"
+#include "core/appcontext.h"
 #include "core/formatting.h"
 #include "data/database.h"
+#include "data/databaseworker.h"
 #include "stock/movements/availability.h"
 #include "stock/quantities/stocklots.h"
 #include "stock/products/products.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,8 +47,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,59 +56,7 @@
 
 namespace {
 
-std::unique_ptr<inv::Connection> g_connection;
-
-inv::AppDatabase database()
-{
-    return inv::AppDatabase(*g_connection, inv::Session{});
-}
-
-// Statements prepared straight on the connection and stepped to their end
-// without reading a column: the floor of what runs them through the
-// application. Parameters stay unbound, that is NULL.
-class BareStatements
-{
-public:
-    explicit BareStatements(std::initializer_list<QStringView> sqls)
-    {
-        for (QStringView sql : sqls) {
-            const QByteArray text = sql.toUtf8();
-            sqlite3_stmt *stmt = nullptr;
-            if (sqlite3_prepare_v2(g_connection->handle(), text.constData(), int(text.size()), &stmt, nullptr)
-                != SQLITE_OK) {
-                m_error = sqlite3_errmsg(g_connection->handle());
-                return;
-            }
-            m_statements.push_back(stmt);
-        }
-    }
-    ~BareStatements()
-    {
-        for (sqlite3_stmt *stmt : m_statements)
-            sqlite3_finalize(stmt);
-    }
-    BareStatements(const BareStatements &) = delete;
-    BareStatements &operator=(const BareStatements &) = delete;
-
-    // Empty when every statement was prepared.
-    const std::string &error() const { return m_error; }
-
-    // Steps every statement to its end; returns how many rows they gave.
-    std::int64_t run()
-    {
-        std::int64_t rows = 0;
-        for (sqlite3_stmt *stmt : m_statements) {
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                ++rows;
-            sqlite3_reset(stmt);
-        }
-        return rows;
-    }
-
-private:
-    std::vector<sqlite3_stmt *> m_statements;
-    std::string m_error;
-};
+using namespace invbench;
 
 // The floor: the load statement stepped to its end, no column read.
 void BM_ProductsLoadStatementFloor(benchmark::State &state)
@@ -114,6 +70,23 @@ void BM_ProductsLoadStatementFloor(benchmark::State &state)
     for (auto _ : state)
         rows += floor.run();
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+
+// Every statement of the load stepped to its end, no column read: the load
+// statement and those of nearestExpiryFromRows (the alert delay's one-row
+// read is left out). The floor of loadProducts.
+const std::initializer_list<QStringView> kLoadStatements = {
+    inv::kProductsLoadSql, inv::kExpiryVoucherDatesSql, inv::kExpiryLinesSql, inv::kStoreWriteOffsSql};
+
+void BM_ProductsLoadStatementsFloor(benchmark::State &state)
+{
+    BareStatements floor(kLoadStatements);
+    if (!floor.error().empty()) {
+        state.SkipWithError(floor.error().c_str());
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(floor.run());
 }
 
 // The products page load, end to end.
@@ -260,14 +233,14 @@ void BM_Backup(benchmark::State &state)
     }
     inv::setBackupFolder({});
     state.counters["Mo"] = bytes / (1024.0 * 1024.0);
-    state.counters["base_Mo"] = double(QFileInfo(g_connection->path()).size()) / (1024.0 * 1024.0);
+    state.counters["base_Mo"] = double(QFileInfo(connection().path()).size()) / (1024.0 * 1024.0);
 }
 
 // The check a restore makes of the file it is given, on the large file.
 void BM_CheckDatabaseFile(benchmark::State &state)
 {
     for (auto _ : state) {
-        if (inv::checkDatabaseFile(g_connection->path()) != inv::DatabaseFileCheck::Usable) {
+        if (inv::checkDatabaseFile(connection().path()) != inv::DatabaseFileCheck::Usable) {
             state.SkipWithError("fichier refusé");
             return;
         }
@@ -275,6 +248,7 @@ void BM_CheckDatabaseFile(benchmark::State &state)
 }
 
 BENCHMARK(BM_ProductsLoadStatementFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProductsLoadStatementsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductsLoadStatementRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductsExpiryFromRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -286,51 +260,55 @@ BENCHMARK(BM_RecheckAvailability50Lines)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CheckDatabaseFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// Console output, keeping the median real time of each benchmark.
-class MedianReporter : public benchmark::ConsoleReporter
+// The processor time of the calling thread, in milliseconds: what other
+// processes of a shared machine take from it does not count.
+double threadCpuMs()
 {
-public:
-    void ReportRuns(const std::vector<Run> &reports) override
-    {
-        for (const Run &run : reports) {
-            if (run.aggregate_name == "median" && !run.error_occurred)
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(reports);
-    }
-    std::map<std::string, double> medians;
-};
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // The floor and the load measured in turn, pair after pair, so that a
 // machine slowing down or speeding up between two benchmarks (shared
-// virtual machines do) weighs on both sides of each ratio alike.
+// virtual machines do) weighs on both sides of each ratio alike; in real
+// time and in the thread's processor time.
 void printPairedRatio()
 {
     using Clock = std::chrono::steady_clock;
-    BareStatements floor({inv::kProductsLoadSql});
+    BareStatements floor(kLoadStatements);
     if (!floor.error().empty())
         return;
     inv::AppDatabase db = database();
-    std::vector<double> floors, loads, ratios;
+    std::vector<double> floors, loads, ratios, cpuFloors, cpuLoads, cpuRatios;
     inv::TextRows previous;
     for (int pair = 0; pair < 9; ++pair) {
         const auto start = Clock::now();
+        const double cpuStart = threadCpuMs();
         floor.run();
         const auto middle = Clock::now();
+        const double cpuMiddle = threadCpuMs();
         previous = inv::loadProducts(db);
         const auto end = Clock::now();
+        const double cpuEnd = threadCpuMs();
         previous = {};
         floors.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
         loads.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
         ratios.push_back(loads.back() / floors.back());
+        cpuFloors.push_back(cpuMiddle - cpuStart);
+        cpuLoads.push_back(cpuEnd - cpuMiddle);
+        cpuRatios.push_back(cpuLoads.back() / cpuFloors.back());
     }
     const auto median = [](std::vector<double> values) {
         std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
         return values[values.size() / 2];
     };
-    std::printf("En alternance (9 paires) : chargement %.1f ms ; plancher %.1f ms ; "
-                "rapport médian chargement / plancher : %.2f\n",
+    std::printf("  en alternance (9 paires), temps réel : partie données %.0f ms, plancher %.0f ms, "
+                "rapport médian %.2f\n",
                 median(loads), median(floors), median(ratios));
+    std::printf("  en alternance, temps processeur du fil : partie données %.0f ms, plancher %.0f ms, "
+                "rapport médian %.2f\n",
+                median(cpuLoads), median(cpuFloors), median(cpuRatios));
 }
 
 void printPlan(const char *title, const QString &sql)
@@ -338,8 +316,8 @@ void printPlan(const char *title, const QString &sql)
     std::printf("EXPLAIN QUERY PLAN — %s\n", title);
     const QByteArray text = (QStringLiteral("EXPLAIN QUERY PLAN ") + sql).toUtf8();
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(g_connection->handle(), text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
-        std::printf("  (%s)\n", sqlite3_errmsg(g_connection->handle()));
+    if (sqlite3_prepare_v2(connection().handle(), text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        std::printf("  (%s)\n", sqlite3_errmsg(connection().handle()));
         return;
     }
     std::map<int, int> depth;
@@ -356,7 +334,7 @@ void printPlan(const char *title, const QString &sql)
 void printDataSet()
 {
     inv::AppDatabase db = database();
-    std::printf("Jeu de données : %s\n", qPrintable(g_connection->path()));
+    std::printf("Jeu de données : %s\n", qPrintable(connection().path()));
     static const char16_t *const kTables[] = {u"produits", u"achats_details", u"decharges_details",
                                               u"retours_details", u"reformes_details", u"inventaire",
                                               u"inventaire_etat"};
@@ -366,6 +344,86 @@ void printDataSet()
                     qPrintable(db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM ") + name).value_or(QString())));
     }
     std::printf("  SQLite %s\n\n", sqlite3_libversion());
+}
+
+// The offscreen platform warns at every window it shows that it passes no
+// size hints on: not worth a line each.
+QtMessageHandler g_defaultHandler = nullptr;
+void quietMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!message.contains(u"propagateSizeHints"))
+        g_defaultHandler(type, context, message);
+}
+
+// A line of /proc/self/status in megabytes ("VmHWM": the peak resident
+// memory, "VmRSS": the current one); negative when unknown.
+double statusMegabytes(const QByteArray &key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// The load and the page beside their floors, from the medians, and the
+// process's memory.
+void printSummary(const MedianReporter &reporter)
+{
+    const auto median = [&](const std::string &name) {
+        const auto found = reporter.medians.find(name);
+        return found == reporter.medians.end() ? -1.0 : found->second;
+    };
+    const auto line = [](const std::string &title, double ms) {
+        // Padded by characters, not bytes (the titles hold accents).
+        const int characters = int(QString::fromStdString(title).size());
+        std::printf("  %s%*s %6.0f ms", title.c_str(), qMax(0, 50 - characters), "", ms);
+    };
+    const double statement = median("BM_ProductsLoadStatementFloor");
+    const double statements = median("BM_ProductsLoadStatementsFloor");
+    const double load = median("BM_ProductsLoad");
+    std::printf("\nPage des produits, grand jeu (médianes)\n");
+    if (statement > 0) {
+        line("plancher : instruction de chargement", statement);
+        std::printf("\n");
+    }
+    if (statements > 0) {
+        line("plancher : toutes les instructions du chargement", statements);
+        std::printf("\n");
+    }
+    if (load > 0) {
+        line("partie données (loadProducts)", load);
+        if (statements > 0)
+            std::printf("   %.2f × son plancher", load / statements);
+        if (statement > 0)
+            std::printf(", %.2f × l'instruction", load / statement);
+        std::printf("\n");
+        if (statements > 0)
+            printPairedRatio();
+    }
+    static const char *const kLanguages[] = {"fr", "ar"};
+    for (int language = 0; language < 2; ++language) {
+        const std::string name = "BM_ProductsPageClickToFirstPaint/" + std::to_string(language);
+        const double page = median(name);
+        if (page < 0)
+            continue;
+        line(std::string("clic → première image avec lignes, ") + kLanguages[language], page);
+        const auto counters = reporter.counters.find(name);
+        if (counters != reporter.counters.end()) {
+            const auto counter = [&](const char *key) {
+                const auto found = counters->second.find(key);
+                return found == counters->second.end() ? -1.0 : found->second;
+            };
+            std::printf("   (construction %.0f, attente des lignes %.0f, affichage %.0f ms)",
+                        counter("construction_ms"), counter("attente_lignes_ms"), counter("affichage_ms"));
+        }
+        std::printf("\n");
+    }
+    std::printf("  mémoire du processus : pic %.0f Mo, actuelle %.0f Mo\n", statusMegabytes("VmHWM"),
+                statusMegabytes("VmRSS"));
 }
 
 } // namespace
@@ -383,7 +441,12 @@ int main(int argc, char **argv)
             rest.push_back(argv[i]);
     }
     int restCount = int(rest.size());
-    QCoreApplication app(restCount, rest.data());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_defaultHandler = qInstallMessageHandler(quietMessages);
+    QApplication app(restCount, rest.data());
+    // Fonts and Qt's translations from the build's data folder.
+    inv::appContext().dataDirectory = QStringLiteral(INVENTAIRE_BENCH_DATA_DIR);
 
     if (folder.isEmpty() || !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("database.db")))) {
         std::fprintf(stderr,
@@ -393,7 +456,7 @@ int main(int argc, char **argv)
     }
     try {
         // An existing file is opened as the application opens it.
-        g_connection = inv::openDatabaseFile(folder, {});
+        setConnection(inv::openDatabaseFile(folder, {}));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Ouverture impossible : %s\n", e.what());
         return 1;
@@ -408,21 +471,20 @@ int main(int argc, char **argv)
     printPlan("lignes d'achat pour la péremption", inv::kExpiryLinesSql.toString());
     printPlan("réformes du magasin", inv::kStoreWriteOffsSql.toString());
 
+    // The pages read the set through the database worker, as the
+    // application does.
+    inv::configureDatabase({folder, {}});
+
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
         return 2;
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    inv::closeDatabase();
+    inv::DatabaseWorker::instance().drain();
 
-    const auto load = reporter.medians.find("BM_ProductsLoad");
-    const auto floor = reporter.medians.find("BM_ProductsLoadStatementFloor");
-    if (load != reporter.medians.end() && floor != reporter.medians.end() && floor->second > 0) {
-        std::printf("\nChargement des produits (médiane) : %.1f ms ; plancher SQLite : %.1f ms ; "
-                    "rapport chargement / plancher : %.2f\n",
-                    load->second, floor->second, load->second / floor->second);
-        printPairedRatio();
-    }
-    g_connection.reset();
+    printSummary(reporter);
+    setConnection(nullptr);
     return 0;
 }

@@ -58,25 +58,54 @@ void DataTableModel::setRows(QList<TableRow> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_made.clear();
+    m_source = nullptr;
+    showAll();
+    endResetModel();
+}
+
+void DataTableModel::setRows(int count, TableRowSource source)
+{
+    beginResetModel();
+    m_rows = QList<TableRow>(qMax(0, count));
+    m_made.assign(m_rows.size(), false);
+    m_source = std::move(source);
+    showAll();
+    endResetModel();
+}
+
+const TableRow &DataTableModel::row(int index) const
+{
+    if (m_source && !m_made[std::size_t(index)]) {
+        m_rows[index] = m_source(index);
+        m_made[std::size_t(index)] = true;
+    }
+    return m_rows.at(index);
+}
+
+void DataTableModel::showAll()
+{
     m_visible.resize(m_rows.size());
     for (int i = 0; i < int(m_rows.size()); ++i)
         m_visible[i] = i;
-    endResetModel();
+    m_allVisible = true;
 }
 
 void DataTableModel::setVisibleRows(QList<int> rows)
 {
     beginResetModel();
     m_visible = std::move(rows);
+    m_allVisible = false;
     endResetModel();
 }
 
 void DataTableModel::showAllRows()
 {
-    QList<int> all(m_rows.size());
-    for (int i = 0; i < int(all.size()); ++i)
-        all[i] = i;
-    setVisibleRows(std::move(all));
+    if (m_allVisible)
+        return;
+    beginResetModel();
+    showAll();
+    endResetModel();
 }
 
 int DataTableModel::rowCount(const QModelIndex &parent) const
@@ -93,10 +122,10 @@ QVariant DataTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_visible.size())
         return {};
-    const TableRow &row = m_rows[m_visible[index.row()]];
-    if (index.column() >= row.size())
+    const TableRow &cells = row(m_visible[index.row()]);
+    if (index.column() >= cells.size())
         return {};
-    const TableCell &cell = row[index.column()];
+    const TableCell &cell = cells[index.column()];
     switch (role) {
     case Qt::DisplayRole:
         return cell.text;
@@ -202,9 +231,20 @@ void DataTableCard::setRows(QList<TableRow> rows)
     fitColumns();
 }
 
+void DataTableCard::setRows(int count, TableRowSource source)
+{
+    m_model->setRows(count, std::move(source));
+    fitColumns();
+}
+
 void DataTableCard::setVisibleRows(QList<int> rows)
 {
     m_model->setVisibleRows(std::move(rows));
+}
+
+void DataTableCard::showAllRows()
+{
+    m_model->showAllRows();
 }
 
 void DataTableCard::setEmptyText(const QString &text)
@@ -237,10 +277,12 @@ bool DataTableCard::eventFilter(QObject *watched, QEvent *event)
 
 void DataTableCard::fitColumns()
 {
-    // Widths from the header and the first rows only, so that long lists
-    // are measured at once.
+    // Widths from the header and the first rows only (a few screens), so
+    // that long lists are measured at once: measuring a cell lays its text
+    // out, which costs most in Arabic.
+    constexpr int kMeasuredRows = 50;
     QHeaderView *header = m_view->horizontalHeader();
-    header->setResizeContentsPrecision(200);
+    header->setResizeContentsPrecision(kMeasuredRows);
     m_view->resizeColumnsToContents();
     if (m_actionColumn >= 0 && m_actions && m_model->rowCount() > 0) {
         const int buttons = int(m_actions(m_model->sourceRow(0)).size());

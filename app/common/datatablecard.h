@@ -5,7 +5,9 @@
 // text under the header when there is no row, horizontal scrolling when the
 // table is wider than the space, and row buttons created only for the rows
 // in view (so that thousands of rows load and filter at once while every
-// button stays a real widget with its element key). Interface thread.
+// button stays a real widget with its element key). Long lists may give
+// their rows as a source: a row's cells are then made when the row is first
+// shown or read. Interface thread.
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -17,6 +19,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QTableView;
@@ -38,6 +41,9 @@ struct TableCell
 };
 
 using TableRow = QList<TableCell>;
+
+// Makes the cells of a row (an index into the rows given).
+using TableRowSource = std::function<TableRow(int row)>;
 
 // A row button: icon on a coloured rounded square with a tooltip.
 struct RowAction
@@ -74,20 +80,30 @@ public:
 
     void setHeaders(const QStringList &headers);
     void setRows(QList<TableRow> rows);
+    // `count` rows whose cells `source` makes when each is first needed.
+    void setRows(int count, TableRowSource source);
     // Shows only these rows (indexes into the rows), in this order.
     void setVisibleRows(QList<int> rows);
     void showAllRows();
 
     int sourceRow(int viewRow) const { return m_visible.value(viewRow, -1); }
+    int allRowCount() const { return int(m_rows.size()); }
+    // The cells of a row (index into the rows), made now when not yet made.
+    const TableRow &row(int index) const;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    void showAll();
+
     QStringList m_headers;
-    QList<TableRow> m_rows;
+    mutable QList<TableRow> m_rows;
+    mutable std::vector<bool> m_made; // for rows from a source
+    TableRowSource m_source;
     QList<int> m_visible;
+    bool m_allVisible = true; // m_visible lists every row in order
 };
 
 class DataTableCard : public QFrame
@@ -98,7 +114,9 @@ public:
 
     void setHeaders(const QStringList &headers);
     void setRows(QList<TableRow> rows);
+    void setRows(int count, TableRowSource source);
     void setVisibleRows(QList<int> rows);
+    void showAllRows();
     void setEmptyText(const QString &text);
     // The column holding row buttons (-1: none) and the buttons of a row
     // (index into the rows given to setRows).

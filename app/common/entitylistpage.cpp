@@ -135,45 +135,67 @@ void EntityListPage::showRows()
     if (hasActions && !m_config.actionsFirst)
         headers.append(inv::tr(u"col_actions"));
 
-    QList<TableRow> cells;
-    cells.reserve(m_rows.size());
-    m_searchTexts.clear();
-    m_searchTexts.reserve(m_rows.size());
-    for (const TextRow &row : std::as_const(m_rows)) {
-        TableRow cellsOfRow;
-        cellsOfRow.reserve(headers.size());
-        if (hasActions && m_config.actionsFirst)
-            cellsOfRow.append(TableCell{});
-        cellsOfRow.append(TableCell{row[u"id"], std::nullopt});
-        QString search = row[u"id"];
-        for (const ListColumn &column : m_config.columns) {
-            const QString text = cellText(column, row);
-            cellsOfRow.append(TableCell{text, column.style});
-            search += u' ';
-            search += text;
-        }
-        if (hasActions && !m_config.actionsFirst)
-            cellsOfRow.append(TableCell{});
-        if (m_config.searchText)
-            search = m_config.searchText(row);
-        search.remove(kIsolateStart);
-        search.remove(kIsolateEnd);
-        m_searchTexts.append(search.toLower());
-        cells.append(std::move(cellsOfRow));
-    }
+    m_searchTexts.clear(); // made again when a search needs them
     m_table->setHeaders(headers);
     const int actionColumn = !hasActions ? -1 : (m_config.actionsFirst ? 0 : int(headers.size()) - 1);
     m_table->setActionColumn(actionColumn, [this](int row) { return actionsFor(row); });
-    m_table->setRows(std::move(cells));
+    // The cells of a row are made when it is first shown: a long list shows
+    // its first rows without formatting the others.
+    m_table->setRows(int(m_rows.size()), [this, rows = m_rows, hasActions](int index) {
+        return cellsOf(rows[index], hasActions);
+    });
     m_area->showContent();
     applyFilter();
+}
+
+TableRow EntityListPage::cellsOf(const TextRow &row, bool hasActions) const
+{
+    TableRow cells;
+    cells.reserve(m_config.columns.size() + 2);
+    if (hasActions && m_config.actionsFirst)
+        cells.append(TableCell{});
+    cells.append(TableCell{row[u"id"], std::nullopt});
+    for (const ListColumn &column : m_config.columns)
+        cells.append(TableCell{cellText(column, row), column.style});
+    if (hasActions && !m_config.actionsFirst)
+        cells.append(TableCell{});
+    return cells;
 }
 
 void EntityListPage::applyFilter()
 {
     if (!m_loaded)
         return;
-    m_table->setVisibleRows(filterRows(m_searchTexts, m_search->text()));
+    const QString term = m_search->text();
+    if (term.trimmed().isEmpty()) {
+        m_table->showAllRows();
+        return;
+    }
+    if (m_searchTexts.isEmpty()) {
+        // Each row's own search text, or its id and column texts; without
+        // isolation marks, lower case.
+        const bool hasActions = m_canModify || bool(m_config.extraActions);
+        const int first = hasActions && m_config.actionsFirst ? 1 : 0;
+        const DataTableModel *model = m_table->model();
+        m_searchTexts.reserve(model->allRowCount());
+        for (int i = 0; i < model->allRowCount(); ++i) {
+            QString search;
+            if (m_config.searchText) {
+                search = m_config.searchText(m_rows[i]);
+            } else {
+                const TableRow &cells = model->row(i);
+                search = cells.value(first).text;
+                for (int c = first + 1; c <= first + int(m_config.columns.size()); ++c) {
+                    search += u' ';
+                    search += cells.value(c).text;
+                }
+            }
+            search.remove(kIsolateStart);
+            search.remove(kIsolateEnd);
+            m_searchTexts.append(search.toLower());
+        }
+    }
+    m_table->setVisibleRows(filterRows(m_searchTexts, term));
 }
 
 QList<RowAction> EntityListPage::actionsFor(int index) const

@@ -49,6 +49,8 @@ private:
     // `save`; `control` (element key) is the button that asked for it.
     void openForm(const QString &control, const QString &title, FormSetup setup, FormSave save);
     void showRows();
+    // The cells of a row as the table shows them.
+    TableRow cellsOf(const TextRow &row, bool hasActions) const;
     void applyFilter();
     void retranslate();
     QList<RowAction> actionsFor(int row) const;
@@ -58,7 +60,7 @@ private:
     EntityListConfig m_config;
     bool m_canModify;
     TextRows m_rows;
-    QStringList m_searchTexts;
+    QStringList m_searchTexts; // made at the first search after the rows change
     bool m_loading = true;
     bool m_loaded = false; // rows are shown
     QSet<QString> m_busyControls; // element keys of the buttons whose work runs

@@ -1,8 +1,8 @@
 // The generic list page on a configuration of its own: translated values
 // found by their translation, extra row buttons without the modify right,
-// the actions column first, a load error with its retry, the row buttons
-// of long tables created for the rows in view only, buttons that wait for
-// the work they started, and stored markup shown as typed.
+// the actions column first, a load error with its retry, the cells and row
+// buttons of long tables made for the rows in view only, buttons that wait
+// for the work they started, and stored markup shown as typed.
 
 #include "support/pagetesting.h"
 #include "support/workerhold.h"
@@ -178,6 +178,32 @@ TEST_F(EntityListPageTest, RowButtonsFollowTheRowsInView)
     // Filtering keeps the buttons on the rows shown.
     QTest::keyClicks(find<QLineEdit>(QStringLiteral("gestion_recherche")), QStringLiteral("Nom 250"));
     ASSERT_TRUE(waitForWidget(QStringLiteral("supprimer_250")));
+}
+
+TEST_F(EntityListPageTest, LongListsFormatTheRowsInViewAndSearchEveryRow)
+{
+    QList<QStringList> values;
+    for (int i = 3000; i >= 1; --i)
+        values.append({QString::number(i), QStringLiteral("Nom %1").arg(i), QStringLiteral("x")});
+    auto formatted = std::make_shared<std::atomic<int>>(0);
+    EntityListConfig c = config(makeRows(values));
+    c.columns.first().value = [formatted](const TextRow &r) {
+        ++*formatted;
+        return r[u"nom"];
+    };
+    open(std::move(c), invtest::adminSession());
+    ASSERT_TRUE(waitForWidget(QStringLiteral("modifier_3000")));
+    EXPECT_EQ(page->table()->visibleRowCount(), 3000);
+    EXPECT_LT(*formatted, 150) << *formatted; // the rows measured for the widths and those in view
+
+    // The search reads every row, the last one included.
+    auto *search = find<QLineEdit>(QStringLiteral("gestion_recherche"));
+    search->setText(QStringLiteral(" NOM 1")); // Nom 1, 10 to 19, 100 to 199, 1000 to 1999
+    ASSERT_EQ(page->table()->visibleRowCount(), 1111);
+    EXPECT_EQ(page->table()->cellText(1110, 1), QStringLiteral("Nom 1"));
+    search->clear();
+    EXPECT_EQ(page->table()->visibleRowCount(), 3000);
+    EXPECT_EQ(page->table()->cellText(2999, 0), QStringLiteral("1"));
 }
 
 TEST_F(EntityListPageTest, ButtonsWaitForTheWorkTheyStarted)

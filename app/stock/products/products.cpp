@@ -11,12 +11,25 @@
 
 namespace inv {
 
+// Each detail table is read once, grouped by product, and joined to the
+// products; the computed quantities are rounded to six decimals.
 const QStringView kProductsLoadSql =
     u"    SELECT p.id, p.code, p.nom, p.id_categorie, c.nom AS categorie, p.type, p.id_unite, u.nom AS unite,\n"
     u"           p.stock_initial, p.prix_achat, p.peremption_stock_initial, p.created_at,\n"
-    u"           COALESCE((SELECT SUM(ad.quantite) FROM achats_details ad WHERE ad.id_produit = p.id), 0) AS achats, COALESCE((SELECT SUM(dd.quantite) FROM decharges_details dd WHERE dd.id_produit = p.id), 0) AS decharges, COALESCE((SELECT SUM(rd.quantite) FROM retours_details rd WHERE rd.id_produit = p.id), 0) AS retours,\n"
-    u"           COALESCE((SELECT SUM(fd.quantite) FROM reformes_details fd WHERE fd.id_produit = p.id AND fd.id_bureau IS NULL), 0) AS reformes, (p.stock_initial + COALESCE((SELECT SUM(ad.quantite) FROM achats_details ad WHERE ad.id_produit = p.id), 0) - COALESCE((SELECT SUM(dd.quantite) FROM decharges_details dd WHERE dd.id_produit = p.id), 0) + COALESCE((SELECT SUM(rd.quantite) FROM retours_details rd WHERE rd.id_produit = p.id), 0) - COALESCE((SELECT SUM(fd.quantite) FROM reformes_details fd WHERE fd.id_produit = p.id AND fd.id_bureau IS NULL), 0)) AS balance\n"
+    u"           ROUND(COALESCE(a.total, 0), 6) AS achats, ROUND(COALESCE(d.total, 0), 6) AS decharges,\n"
+    u"           ROUND(COALESCE(r.total, 0), 6) AS retours, ROUND(COALESCE(f.total, 0), 6) AS reformes,\n"
+    u"           ROUND(p.stock_initial + COALESCE(a.total, 0) - COALESCE(d.total, 0) + COALESCE(r.total, 0)\n"
+    u"                 - COALESCE(f.total, 0), 6) AS balance\n"
     u"      FROM produits p JOIN categories c ON c.id = p.id_categorie LEFT JOIN unites u ON u.id = p.id_unite\n"
+    u"      LEFT JOIN (SELECT id_produit, SUM(quantite) AS total FROM achats_details GROUP BY id_produit) a\n"
+    u"             ON a.id_produit = p.id\n"
+    u"      LEFT JOIN (SELECT id_produit, SUM(quantite) AS total FROM decharges_details GROUP BY id_produit) d\n"
+    u"             ON d.id_produit = p.id\n"
+    u"      LEFT JOIN (SELECT id_produit, SUM(quantite) AS total FROM retours_details GROUP BY id_produit) r\n"
+    u"             ON r.id_produit = p.id\n"
+    u"      LEFT JOIN (SELECT id_produit, SUM(quantite) AS total FROM reformes_details\n"
+    u"                  WHERE id_bureau IS NULL GROUP BY id_produit) f\n"
+    u"             ON f.id_produit = p.id\n"
     u"     ORDER BY p.id DESC\n"
     u"  ";
 

@@ -71,7 +71,9 @@ ActionResult removeProduct(AppDatabase &db, qint64 id);
 // lots as nearestExpiryByProduct), the alert delay and appNow.
 TextRows loadProducts(AppDatabase &db);
 
-// The products load statement (also measured by the benchmarks).
+// The products load statement (also measured by the benchmarks): one
+// grouped pass over each detail table; achats, decharges, retours, reformes
+// (from the store only) and balance rounded to six decimals.
 extern const QStringView kProductsLoadSql;
 
 // Adds the `peremption` column to rows of the load statement (pure):

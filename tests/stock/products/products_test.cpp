@@ -3,9 +3,11 @@
 // checks, the list load with the expiry state, and the form values.
 
 #include "support/scopedclock.h"
+#include "support/smalldataset.h"
 #include "support/stockfixture.h"
 
 #include "core/formatting.h"
+#include "data/database.h"
 #include "stock/quantities/balances.h"
 #include "stock/quantities/stocklots.h"
 #include "stock/products/products.h"
@@ -13,6 +15,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace inv;
 using invtest::StockFixture;
@@ -330,6 +334,61 @@ TEST_F(ProductsTest, LoadGivesTheColumnsBalancesAndExpiryStates)
     EXPECT_EQ(toNumber(byId[valid].get(u"balance")), 3.0);
     EXPECT_EQ(byId[valid][u"categorie"], q("Catégorie GEN"));
     EXPECT_TRUE(byId[valid].isNull(u"unite"));
+}
+
+TEST_F(ProductsTest, LoadRoundsTheComputedQuantitiesToSixDecimals)
+{
+    const qint64 product = f.product(q("Encre"), q("consommable"), 0.7);
+    f.buy(product, 0.1);
+    f.buy(product, 0.2); // 0.1 + 0.2 is 0.30000000000000004 in binary
+    f.handOver(product, f.office(f.service(), q("A")), 0.3);
+
+    const TextRow row = loadProducts(db).first();
+    EXPECT_EQ(row[u"achats"], q("0.3"));
+    EXPECT_EQ(row[u"decharges"], q("0.3"));
+    EXPECT_EQ(row[u"retours"], q("0.0"));
+    EXPECT_EQ(row[u"balance"], q("0.7"));
+}
+
+// The load statement as first written, each sum read twice by correlated
+// sub-queries: the grouped statement gives the same rows, its computed
+// quantities rounded to six decimals.
+constexpr QStringView kCorrelatedLoadSql =
+    u"    SELECT p.id, p.code, p.nom, p.id_categorie, c.nom AS categorie, p.type, p.id_unite, u.nom AS unite,\n"
+    u"           p.stock_initial, p.prix_achat, p.peremption_stock_initial, p.created_at,\n"
+    u"           COALESCE((SELECT SUM(ad.quantite) FROM achats_details ad WHERE ad.id_produit = p.id), 0) AS achats, COALESCE((SELECT SUM(dd.quantite) FROM decharges_details dd WHERE dd.id_produit = p.id), 0) AS decharges, COALESCE((SELECT SUM(rd.quantite) FROM retours_details rd WHERE rd.id_produit = p.id), 0) AS retours,\n"
+    u"           COALESCE((SELECT SUM(fd.quantite) FROM reformes_details fd WHERE fd.id_produit = p.id AND fd.id_bureau IS NULL), 0) AS reformes, (p.stock_initial + COALESCE((SELECT SUM(ad.quantite) FROM achats_details ad WHERE ad.id_produit = p.id), 0) - COALESCE((SELECT SUM(dd.quantite) FROM decharges_details dd WHERE dd.id_produit = p.id), 0) + COALESCE((SELECT SUM(rd.quantite) FROM retours_details rd WHERE rd.id_produit = p.id), 0) - COALESCE((SELECT SUM(fd.quantite) FROM reformes_details fd WHERE fd.id_produit = p.id AND fd.id_bureau IS NULL), 0)) AS balance\n"
+    u"      FROM produits p JOIN categories c ON c.id = p.id_categorie LEFT JOIN unites u ON u.id = p.id_unite\n"
+    u"     ORDER BY p.id DESC\n"
+    u"  ";
+
+TEST(ProductsLoadStatement, SameRowsAsTheCorrelatedSubQueriesOnTheSmallSet)
+{
+    const std::unique_ptr<Connection> connection = openDatabaseFile(invtest::smallDataSetFolder(), {});
+    AppDatabase db(*connection, Session{});
+    const TextRows expected = db.queryAll(kCorrelatedLoadSql);
+    const TextRows rows = db.queryAll(kProductsLoadSql);
+    ASSERT_FALSE(expected.isEmpty());
+    ASSERT_EQ(rows.size(), expected.size());
+    ASSERT_EQ(rows.first().columns(), expected.first().columns());
+    // The set has what each part of the statement handles apart.
+    const auto some = [&](QStringView sql) { return toNumber(db.queryScalar(sql)) > 0; };
+    EXPECT_TRUE(some(u"SELECT COUNT(*) FROM reformes_details WHERE id_bureau IS NOT NULL"));
+    EXPECT_TRUE(some(u"SELECT COUNT(*) FROM produits WHERE id NOT IN (SELECT id_produit FROM achats_details)"));
+    EXPECT_TRUE(some(u"SELECT COUNT(*) FROM produits WHERE id_unite IS NULL"));
+
+    const QStringList computed{q("achats"), q("decharges"), q("retours"), q("reformes"), q("balance")};
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        for (const QString &column : rows[i].columns()) {
+            if (computed.contains(column)) {
+                const double old = toNumber(expected[i].get(column));
+                EXPECT_DOUBLE_EQ(toNumber(rows[i].get(column)), std::round(old * 1e6) / 1e6) << column.toStdString();
+            } else {
+                EXPECT_EQ(rows[i].get(column), expected[i].get(column)) << column.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(ProductsTest, FormInitialValues)

@@ -1,0 +1,74 @@
+#include "benchsupport.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace invbench {
+
+namespace {
+std::unique_ptr<inv::Connection> g_connection;
+} // namespace
+
+inv::Connection &connection()
+{
+    return *g_connection;
+}
+
+void setConnection(std::unique_ptr<inv::Connection> connection)
+{
+    g_connection = std::move(connection);
+}
+
+inv::AppDatabase database()
+{
+    return inv::AppDatabase(*g_connection, inv::Session{});
+}
+
+BareStatements::BareStatements(std::initializer_list<QStringView> sqls)
+{
+    for (QStringView sql : sqls) {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(g_connection->handle(), text.constData(), int(text.size()), &stmt, nullptr)
+            != SQLITE_OK) {
+            m_error = sqlite3_errmsg(g_connection->handle());
+            return;
+        }
+        m_statements.push_back(stmt);
+    }
+}
+
+BareStatements::~BareStatements()
+{
+    for (sqlite3_stmt *stmt : m_statements)
+        sqlite3_finalize(stmt);
+}
+
+std::int64_t BareStatements::run()
+{
+    std::int64_t rows = 0;
+    for (sqlite3_stmt *stmt : m_statements) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            ++rows;
+        sqlite3_reset(stmt);
+    }
+    return rows;
+}
+
+void MedianReporter::ReportRuns(const std::vector<Run> &reports)
+{
+    for (const Run &run : reports) {
+        if (run.aggregate_name == "median" && !run.error_occurred) {
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += '/' + run.run_name.args;
+            medians[name] = run.GetAdjustedRealTime();
+            for (const auto &[counter, value] : run.counters)
+                counters[name][counter] = value.value;
+        }
+    }
+    ConsoleReporter::ReportRuns(reports);
+}
+
+} // namespace invbench

@@ -1,0 +1,62 @@
+#pragma once
+
+// What the benchmark files of inventaire_benchmarks share: the connection of
+// the measuring thread to the data set, the bare statements (the floor of
+// what runs them through the application) and the reporter that keeps the
+// median of each benchmark.
+
+#include "data/appdatabase.h"
+#include "data/connection.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace invbench {
+
+// The data set's connection, opened by main on the measuring thread.
+inv::Connection &connection();
+void setConnection(std::unique_ptr<inv::Connection> connection);
+// A runner on that connection, with nobody logged in.
+inv::AppDatabase database();
+
+// Statements prepared straight on the connection and stepped to their end
+// without reading a column: the floor of what runs them through the
+// application. Parameters stay unbound, that is NULL.
+class BareStatements
+{
+public:
+    explicit BareStatements(std::initializer_list<QStringView> sqls);
+    ~BareStatements();
+    BareStatements(const BareStatements &) = delete;
+    BareStatements &operator=(const BareStatements &) = delete;
+
+    // Empty when every statement was prepared.
+    const std::string &error() const { return m_error; }
+
+    // Steps every statement to its end; returns how many rows they gave.
+    std::int64_t run();
+
+private:
+    std::vector<sqlite3_stmt *> m_statements;
+    std::string m_error;
+};
+
+// Console output, keeping the median real time (in the benchmark's unit) and
+// the median counters of each benchmark by its full name ("BM_X" or
+// "BM_X/1").
+class MedianReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &reports) override;
+    std::map<std::string, double> medians;
+    std::map<std::string, std::map<std::string, double>> counters;
+};
+
+} // namespace invbench
