@@ -145,7 +145,7 @@ SearchPicker::SearchPicker(SearchPickerConfig config, QWidget *parent)
     m_model = new SuggestionModel(m_config.optionText, this);
     m_list->setModel(m_model);
     auto *layout = new QVBoxLayout(m_popup);
-    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
 
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { choose(index.row()); });
@@ -245,9 +245,11 @@ void SearchPicker::hideList()
 void SearchPicker::placeList()
 {
     m_popup->setLayoutDirection(layoutDirection());
-    const int rowHeight = m_list->sizeHintForRow(0);
+    m_popup->ensurePolished();
+    m_list->ensurePolished();
     const int rows = std::min(int(suggestions().size()), kVisibleRows);
-    const int height = rows * rowHeight + 2;
+    const int borders = 2 * (m_popup->frameWidth() + m_list->frameWidth());
+    const int height = rows * m_list->sizeHintForRow(0) + borders;
     QPoint position = mapToGlobal(QPoint(0, this->height() + 2));
     // Above the field when there is no room below it but room above.
     if (const QScreen *display = screen()) {
