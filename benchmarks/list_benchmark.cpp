@@ -1,10 +1,13 @@
 // How long a generic list page takes to show 10,000 rows (from the reload
-// to the table filled and painted) and to filter them by a search term.
+// to the table filled and painted) and to filter them by a search term;
+// how long the search picker's suggestions take to follow a keystroke
+// over 20,000 options.
 // Runs on the offscreen platform with the database worker on a temporary
 // folder; the rows come from the configuration, not from SQLite.
 
 #include "common/datatablecard.h"
 #include "common/entitylistpage.h"
+#include "common/searchpicker.h"
 #include "core/formatting.h"
 #include "core/appcontext.h"
 #include "core/session.h"
@@ -12,6 +15,7 @@
 #include "data/databaseworker.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -148,6 +152,71 @@ void BM_FilterListPage(benchmark::State &state)
     state.counters["rows_shown"] = f.page->table()->visibleRowCount();
 }
 BENCHMARK(BM_FilterListPage)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One keystroke in a search picker over 20,000 products, from the key to
+// the suggestions refreshed and painted. From the text before the key:
+// arg 0: "" + "p", the list opens on the first 30; 1: "produit 1999" +
+// "9", one match at the end of the list; 2: "zz" + "z", no match (the
+// whole list read, the list closes); 3: "produit 1" + backspace, every
+// option matches again.
+void BM_PickerKeystroke(benchmark::State &state)
+{
+    constexpr int kOptions = 20000;
+    struct Step
+    {
+        QString before;
+        int key;
+        QString typed;
+    };
+    static const Step steps[] = {{QString(), Qt::Key_P, QStringLiteral("p")},
+                                 {QStringLiteral("produit 1999"), Qt::Key_9, QStringLiteral("9")},
+                                 {QStringLiteral("zz"), Qt::Key_Z, QStringLiteral("z")},
+                                 {QStringLiteral("produit 1"), Qt::Key_Backspace, QString()}};
+    const Step &step = steps[state.range(0)];
+
+    QStringList codes;
+    QStringList names;
+    QStringList searchTexts;
+    for (int i = 1; i <= kOptions; ++i) {
+        codes.append(QStringLiteral("P-%1").arg(i, 5, 10, QLatin1Char('0')));
+        names.append(QStringLiteral("Produit %1 de bureau").arg(i));
+        searchTexts.append(codes.last() + u' ' + names.last());
+    }
+    QWidget window;
+    window.resize(900, 600);
+    auto *layout = new QVBoxLayout(&window);
+    SearchPickerConfig config;
+    config.key = QStringLiteral("achat_produit");
+    config.hintKey = QStringLiteral("achats_recherche_produit");
+    config.optionText = [&](int i) {
+        return PickerOptionText{isolateLtr(codes[i]) + QStringLiteral("  ") + names[i],
+                                QStringLiteral("Balance : 12 pièce   Dernier prix : ") + formatAmount(250.5)};
+    };
+    config.matches = SearchPicker::containing(searchTexts);
+    config.chosenText = [&](int i) { return codes[i] + QStringLiteral(" - ") + names[i]; };
+    auto *picker = new SearchPicker(std::move(config), &window);
+    picker->setOptionCount(kOptions);
+    layout->addWidget(picker);
+    layout->addStretch(1);
+    window.show();
+    picker->setFocus();
+    QCoreApplication::processEvents();
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        picker->setText(step.before);
+        picker->showList();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, step.key, Qt::NoModifier, step.typed);
+        QCoreApplication::sendEvent(picker, &press);
+        QKeyEvent release(QEvent::KeyRelease, step.key, Qt::NoModifier, step.typed);
+        QCoreApplication::sendEvent(picker, &release);
+        QCoreApplication::processEvents(); // the list placed and painted
+    }
+    state.counters["suggestions"] = double(picker->suggestions().size());
+}
+BENCHMARK(BM_PickerKeystroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "common/entityformdialog.h"
 
 #include "common/busyindicator.h"
+#include "common/datetimepick.h"
 #include "common/dialogbuttons.h"
 #include "core/formatting.h"
 #include "core/icons.h"
@@ -222,35 +223,16 @@ void EntityFormDialog::showDate(Field &field)
 
 void EntityFormDialog::pickDate(Field &field)
 {
-    // Opened with open(): nothing waits on it, and a test or automation can
-    // find it among the windows.
-    auto *picker = new QDialog(this);
-    picker->setObjectName(QStringLiteral("selecteur_date"));
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setModal(true);
-    auto *calendar = new QCalendarWidget(picker);
-    calendar->setObjectName(QStringLiteral("calendrier"));
-    prepareCalendar(calendar, this);
     const auto current = parseDateTime(field.date);
-    calendar->setSelectedDate(current ? current->date() : appNow().date());
-    const DialogButtons buttons = dialogButtons(picker, QStringLiteral("date_annuler"),
-                                                QStringLiteral("date_valider"), inv::tr(u"valider"));
-    connect(buttons.confirm, &QPushButton::clicked, picker, &QDialog::accept);
-    connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
-    auto *layout = new QVBoxLayout(picker);
-    layout->setContentsMargins(20, 16, 20, 12);
-    layout->addWidget(calendar);
-    layout->addLayout(buttons.row);
     const QString key = field.definition.key;
-    connect(picker, &QDialog::accepted, this, [this, key, calendar] {
+    pickDay(this, current ? current->date() : appNow().date(), [this, key](const QString &day) {
         for (Field &f : m_fields) {
             if (f.definition.key == key) {
-                f.date = formatStoredDate(calendar->selectedDate());
+                f.date = day;
                 showDate(f);
             }
         }
     });
-    picker->open();
 }
 
 FormValues EntityFormDialog::values() const

@@ -308,6 +308,10 @@ constexpr TranslationEntry kEntries[] = {
     {u"periode_annee", u"Cette année", u"هذه السنة"},
     {u"periode_choisie", u"Dates choisies", u"تواريخ مختارة"},
 
+    // Date and time picks
+    {u"date_choisir", u"Choisir la date", u"اختر التاريخ"},
+    {u"heure_choisir", u"Choisir l'heure", u"اختر الوقت"},
+
     // Inventory numbers, register and inventory sheet
     {u"inv_titre", u"Attribution des numéros d'inventaire", u"منح أرقام الجرد"},
     {u"inv_retour", u"Retour", u"رجوع"},

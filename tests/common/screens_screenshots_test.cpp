@@ -1,12 +1,17 @@
-// Pictures of the reference, users and rights screens in French and in
-// Arabic, written when INVENTAIRE_SCREENSHOTS names a folder (skipped
-// otherwise), to look at them.
+// Pictures of the reference, users and rights screens, and of the search
+// picker and the date pick, in French and in Arabic, written when
+// INVENTAIRE_SCREENSHOTS names a folder (skipped otherwise), to look at
+// them.
 
 #include "support/pagetesting.h"
 
 #include "accounts/rights.h"
 #include "accounts/users.h"
+#include "common/datetimepick.h"
 #include "common/periodselector.h"
+#include "common/searchpicker.h"
+#include "core/formatting.h"
+#include "core/translations.h"
 #include "shell/approot.h"
 #include "frame/navigation.h"
 #include "reference/categories.h"
@@ -18,6 +23,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QListView>
 #include <QPainter>
 
 using namespace inv;
@@ -150,6 +157,74 @@ TEST_F(ScreensScreenshots, ReferenceUsersAndRights)
             save(dialogNamed(QStringLiteral("selecteur_dates")), QStringLiteral("periode_dates") + suffix);
             find<QDialog>(QStringLiteral("selecteur_dates"))->reject();
         }
+    }
+}
+
+TEST_F(ScreensScreenshots, PickerAndDatePick)
+{
+    dir = qEnvironmentVariable("INVENTAIRE_SCREENSHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set INVENTAIRE_SCREENSHOTS to a folder to write the pictures";
+    QDir().mkpath(dir);
+    const QStringList codes{QStringLiteral("INF-0012"), QStringLiteral("FRN-0003"), QStringLiteral("FRN-0017"),
+                            QStringLiteral("MOB-0001"), QStringLiteral("FRN-0021")};
+    const QStringList names{QStringLiteral("Souris sans fil"), QStringLiteral("Stylo bleu"),
+                            QStringLiteral("Stylo rouge"), QStringLiteral("Bureau métallique"),
+                            QStringLiteral("Ramette papier A4")};
+    for (const char *language : {"fr", "ar"}) {
+        const QString lang = QString::fromLatin1(language);
+        AppState::instance().setCurrentLanguage(lang);
+        AppRoot languageRoot; // applies the language's direction, font and style
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("page_fond"));
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(24, 24, 24, 24);
+        layout->addWidget(new QLabel(inv::tr(u"achats_produit"), page));
+        SearchPickerConfig config;
+        config.key = QStringLiteral("achat_produit");
+        config.hintKey = QStringLiteral("achats_recherche_produit");
+        config.optionText = [&](int i) {
+            return PickerOptionText{isolateLtr(codes[i]) + QStringLiteral("  ") + names[i],
+                                    inv::tr(u"col_balance") + QStringLiteral(" : ") + formatQuantity(12.0 * (i + 1))
+                                        + QStringLiteral(" pièce   ") + inv::tr(u"achats_dernier_prix")
+                                        + QStringLiteral(" : ") + isolateLtr(formatAmount(1250.5 * (i + 1)))};
+        };
+        config.matches = SearchPicker::containing([&] {
+            QStringList texts;
+            for (int i = 0; i < codes.size(); ++i)
+                texts.append(codes[i] + u' ' + names[i]);
+            return texts;
+        }());
+        config.chosenText = [&](int i) { return codes[i] + QStringLiteral(" - ") + names[i]; };
+        auto *picker = new SearchPicker(std::move(config), page);
+        picker->setOptionCount(int(codes.size()));
+        layout->addWidget(picker);
+        layout->addStretch(1);
+        show(page, QSize(640, 420));
+        picker->setFocus();
+        typeInto(QStringLiteral("achat_produit"), QStringLiteral("frn"));
+        QTest::keyClick(picker, Qt::Key_Down);
+        QTest::qWait(50);
+        ASSERT_TRUE(picker->isListShown());
+        // The window with the list drawn over it.
+        QPixmap picture = window()->grab();
+        {
+            QPainter p(&picture);
+            QWidget *popup = picker->listView()->window();
+            p.drawPixmap(popup->mapToGlobal(QPoint()) - window()->mapToGlobal(QPoint()), popup->grab());
+        }
+        picture.save(QDir(dir).filePath(QStringLiteral("selecteur_recherche_") + lang + QStringLiteral(".png")));
+
+        pickDateTime(page, QDateTime(QDate(2026, 3, 5), QTime(9, 7)), [](const QString &) {});
+        QDialog *calendar = dialogNamed(QStringLiteral("selecteur_date"));
+        ASSERT_NE(calendar, nullptr);
+        save(calendar, QStringLiteral("date_calendrier_") + lang);
+        click(QStringLiteral("date_valider"));
+        QDialog *clock = dialogNamed(QStringLiteral("selecteur_heure"));
+        ASSERT_NE(clock, nullptr);
+        save(clock, QStringLiteral("date_heure_") + lang);
+        click(QStringLiteral("heure_annuler"));
+        waitUntilGone(QStringLiteral("selecteur_heure"));
     }
 }
 
