@@ -2,6 +2,7 @@
 
 #include "core/formatting.h"
 #include "core/translations.h"
+#include "reference/offices.h"
 
 namespace inv {
 
@@ -158,7 +159,7 @@ DocumentBlocks movementVoucherContent(const DocumentContext &context, QStringVie
         informationLine(context, u"col_date", printedTimestamp(header.date)),
     };
     if (!writeOff)
-        blocks.append(informationLine(context, u"mvt_bureau", header.office + QStringLiteral(" - ") + header.service));
+        blocks.append(informationLine(context, u"mvt_bureau", officeLabel(header.office, header.service)));
     if (kind == u"retour" && !header.motif.isEmpty())
         blocks.append(informationLine(context, u"mvt_motif", header.motif));
     if (writeOff) {
@@ -201,8 +202,8 @@ DocumentBlocks officeInventoryContent(const DocumentContext &context, const Offi
                      holding.numbers.isEmpty() ? QStringLiteral("-") : holding.numbers});
     }
     return {
-        documentTitle(context, caption(context, u"impr_inventaire_bureau") + QStringLiteral(" : ") + inventory.office
-                                   + QStringLiteral(" - ") + inventory.service),
+        documentTitle(context, caption(context, u"impr_inventaire_bureau") + QStringLiteral(" : ")
+                                   + officeLabel(inventory.office, inventory.service)),
         numberedTable(context,
                       {QStringLiteral("col_code"), QStringLiteral("achats_produit"), QStringLiteral("col_quantite"),
                        QStringLiteral("impr_numeros")},

@@ -43,12 +43,17 @@ TextRows loadOffices(AppDatabase &db)
                        u"JOIN services s ON s.id = b.id_service ORDER BY b.id DESC");
 }
 
+QString officeLabel(const QString &office, const QString &service)
+{
+    return office + QStringLiteral(" - ") + service;
+}
+
 FieldOptions officeOptions(AppDatabase &db)
 {
     return queryOptions(db,
                         u"SELECT b.id, b.bureau, s.nom AS service FROM bureaux b "
                         u"JOIN services s ON s.id = b.id_service ORDER BY s.nom, b.bureau",
-                        [](const TextRow &row) { return row[u"bureau"] + QStringLiteral(" - ") + row[u"service"]; });
+                        [](const TextRow &row) { return officeLabel(row[u"bureau"], row[u"service"]); });
 }
 
 ActionResult insertOffice(AppDatabase &db, const FormValues &values)

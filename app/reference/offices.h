@@ -10,6 +10,9 @@
 
 namespace inv {
 
+// An office as shown wherever one is named: bureau + " - " + service.
+QString officeLabel(const QString &office, const QString &service);
+
 // Rows id, bureau, id_service, service (the service's name), newest first.
 TextRows loadOffices(AppDatabase &db);
 

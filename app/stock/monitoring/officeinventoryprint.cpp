@@ -2,6 +2,7 @@
 
 #include "documents/documentprinting.h"
 #include "documents/layouts.h"
+#include "reference/offices.h"
 #include "stock/monitoring/officeholdings.h"
 
 namespace inv {
@@ -10,7 +11,7 @@ void printOfficeHoldings(QWidget *context, qint64 officeId)
 {
     printFromDatabase(
         context, [officeId](AppDatabase &db) { return readOfficeInventory(db, officeId); }, officeInventoryContent,
-        [](const OfficeInventory &inventory) { return inventory.office + QStringLiteral(" - ") + inventory.service; });
+        [](const OfficeInventory &inventory) { return officeLabel(inventory.office, inventory.service); });
 }
 
 } // namespace inv

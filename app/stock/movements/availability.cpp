@@ -1,5 +1,6 @@
 #include "stock/movements/availability.h"
 
+#include "reference/offices.h"
 #include "stock/quantities/balances.h"
 
 #include <QSet>
@@ -25,7 +26,7 @@ TextRows listOffices(AppDatabase &db)
 
 QString officeLabel(const TextRow &office)
 {
-    return office.text(u"bureau") + QStringLiteral(" - ") + office.text(u"service");
+    return officeLabel(office.text(u"bureau"), office.text(u"service"));
 }
 
 void recheckAvailability(AppDatabase &db, const QList<qint64> &productIds,
