@@ -1,6 +1,7 @@
 #include "stock/monitoring/officeholdings.h"
 
 #include "stock/quantities/balances.h"
+#include "stock/quantities/items.h"
 
 #include <QHash>
 
@@ -9,9 +10,10 @@ namespace inv {
 namespace {
 
 // The items whose latest state row is a hand-over to the office :b.
-const QStringView kItemsInOfficeSql =
-    u"SELECT i.id_produit, i.inventaire || '/' || c.code || '/' || strftime('%Y', COALESCE(a.`date`, p.created_at)) AS libelle, COALESCE(i.sn, '') AS sn\n"
-    u"  FROM inventaire i JOIN produits p ON p.id = i.id_produit JOIN categories c ON c.id = p.id_categorie LEFT JOIN achats_details ad ON ad.id = i.id_achats_details LEFT JOIN achats a ON a.id = ad.id_achat WHERE (CASE WHEN (SELECT e.etat FROM inventaire_etat e WHERE e.id_inventaire = i.id ORDER BY e.id DESC LIMIT 1) = 'decharge' THEN (SELECT d.id_bureau FROM decharges d WHERE d.id = (SELECT e.id_action FROM inventaire_etat e WHERE e.id_inventaire = i.id ORDER BY e.id DESC LIMIT 1)) END) = :b ORDER BY i.inventaire";
+const QString kItemsInOfficeSql = QStringLiteral("SELECT i.id_produit, ") + kItemLabelSql.toString()
+                                  + QStringLiteral(" AS libelle, COALESCE(i.sn, '') AS sn FROM inventaire i ")
+                                  + kItemLabelJoinsSql.toString() + QStringLiteral(" WHERE ") + kItemOfficeSql.toString()
+                                  + QStringLiteral(" = :b ORDER BY i.inventaire");
 
 } // namespace
 
