@@ -1,6 +1,7 @@
 #include "core/session.h"
 
 #include "core/appstate.h"
+#include "core/pagetable.h"
 
 namespace inv {
 
@@ -83,6 +84,25 @@ bool canSee(QStringView pageKey)
 bool canModify(QStringView pageKey)
 {
     return currentSession().canModify(pageKey);
+}
+
+bool canAccessRoute(const QString &route)
+{
+    const PageDescriptor *page = pageForRoute(route);
+    if (!page)
+        return false;
+    const Session &session = currentSession();
+    if (!session.loggedIn())
+        return false;
+    switch (page->section) {
+    case PageSection::Always:
+        return true;
+    case PageSection::Admin:
+        return session.isAdmin();
+    case PageSection::Group:
+        return session.canSee(page->key);
+    }
+    return false;
 }
 
 } // namespace inv

@@ -51,4 +51,9 @@ bool isAdmin();
 bool canSee(QStringView pageKey);
 bool canModify(QStringView pageKey);
 
+// Whether the logged-in user may open `route` (its page is always
+// available, or an administration page and the user an administrator, or
+// a page the user may see).
+bool canAccessRoute(const QString &route);
+
 } // namespace inv

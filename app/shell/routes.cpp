@@ -11,6 +11,9 @@
 #include "core/session.h"
 #include "reference/establishmentpage.h"
 #include "reference/referencepages.h"
+#include "stock/inventory/attributionpage.h"
+#include "stock/inventory/inventorysheetpage.h"
+#include "stock/inventory/uninventoriedpage.h"
 #include "stock/products/productspage.h"
 
 #include <QMetaType>
@@ -73,6 +76,8 @@ QWidget *pageOfTable(const QString &route)
         return EstablishmentPage::create();
     if (route == u"/produits")
         return createProductsPage();
+    if (route == u"/produits_non_inventories")
+        return createUninventoriedPage();
     if (QWidget *page = createReferencePage(QStringView(route).mid(1)))
         return page;
     return placeholderFor(route);
@@ -97,25 +102,6 @@ std::optional<qint64> integerArgument(const QVariant &argument)
     }
 }
 
-bool canAccessRoute(const QString &route)
-{
-    const PageDescriptor *page = pageForRoute(route);
-    if (!page)
-        return false;
-    const Session &session = currentSession();
-    if (!session.loggedIn())
-        return false;
-    switch (page->section) {
-    case PageSection::Always:
-        return true;
-    case PageSection::Admin:
-        return session.isAdmin();
-    case PageSection::Group:
-        return session.canSee(page->key);
-    }
-    return false;
-}
-
 QWidget *buildPage(const QString &requested, const QVariant &argument)
 {
     const QString route = requested.isEmpty() ? QStringLiteral("/") : requested;
@@ -137,16 +123,12 @@ QWidget *buildPage(const QString &requested, const QVariant &argument)
         return placeholderFor(route);
     if (route == u"/historique_achat_detail" && id) // 8
         return placeholderFor(route);
-    if (route == u"/inventorier") { // 9: the "achat" and "produit" entries of the map
-        const QVariantMap entries = argument.metaType().id() == QMetaType::QVariantMap
-                                        ? argument.toMap() : QVariantMap();
-        Q_UNUSED(entries);
-        return placeholderFor(route);
-    }
+    if (route == u"/inventorier") // 9: the "achat" and "produit" entries of the map
+        return AttributionPage::create(argument);
     if (route == u"/inventaire_detail" && id) // 10
         return placeholderFor(route);
     if (route == u"/fiche_inventaire") // 11
-        return placeholderFor(route);
+        return InventorySheetPage::create(id);
     for (QStringView kind : kMovementKinds) {
         const QString k = kind.toString();
         if (route == QStringLiteral("/bon_") + k) // 12

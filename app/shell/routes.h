@@ -3,15 +3,14 @@
 // The route builder: decides from the session which page a route shows
 // and builds it afresh. Interface thread.
 
+#include "core/session.h" // canAccessRoute
+
 #include <QString>
 #include <QVariant>
 
 class QWidget;
 
 namespace inv {
-
-// Whether the logged-in user may open `route`.
-bool canAccessRoute(const QString &route);
 
 // The page of `route` with its argument (none counts as "/").
 QWidget *buildPage(const QString &route, const QVariant &argument);
