@@ -95,6 +95,7 @@ struct EntityListConfig
     int formWidth = 0; // width of the form's fields (0: the dialog's own)
     bool extraActionsAfterEdit = false; // extra row buttons between edit and delete
     std::function<bool(const TextRow &)> deletable; // optional: rows without delete button
+    bool editable = true; // false: no edit button on the rows (read-only lists)
     QString deleteSentenceKey = QStringLiteral("confirmer_suppr");
     bool reloadAfterDelete = true; // false: the deleted row leaves the list unread
     // optional: the text a row is found by, instead of its id and cells

@@ -214,8 +214,10 @@ QList<RowAction> EntityListPage::actionsFor(int index) const
         }
     }
     if (m_canModify) {
-        actions.append(RowAction{QStringLiteral("modifier_") + id, QStringLiteral("edit"), theme::kEdit,
-                                 inv::tr(u"modifier"), [page, row] { page->openEditForm(row); }});
+        if (m_config.editable) {
+            actions.append(RowAction{QStringLiteral("modifier_") + id, QStringLiteral("edit"), theme::kEdit,
+                                     inv::tr(u"modifier"), [page, row] { page->openEditForm(row); }});
+        }
         if (m_config.extraActionsAfterEdit)
             actions.append(std::exchange(extras, {}));
         if (!m_config.deletable || m_config.deletable(row)) {

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -56,6 +57,11 @@ AttributionPage::AttributionPage(std::optional<qint64> purchaseId, std::optional
 {
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("page_fond"));
+    // Proposed labels in the accent colour, "-" in grey; disabled serial fields greyed.
+    m_content->setStyleSheet(QStringLiteral("QLabel[proposition=\"oui\"] { color: %1; font-weight: bold; }"
+                                            "QLabel[proposition=\"non\"] { color: %2; }"
+                                            "QLineEdit:disabled { background: %3; color: %2; }")
+                                 .arg(theme::kAccent.name(), theme::kMuted.name(), theme::kHeaderRow.name()));
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -277,15 +283,18 @@ void AttributionPage::buildLot(int index)
 void AttributionPage::refreshProposals()
 {
     const QList<std::optional<qint64>> firsts = proposeNumbers(m_lots, m_counters);
-    const QString accent = QStringLiteral("color: %1; font-weight: bold;").arg(theme::kAccent.name());
-    const QString muted = QStringLiteral("color: %1;").arg(theme::kMuted.name());
     for (qsizetype i = 0; i < m_views.size(); ++i) {
         const LotChoice &choice = m_lots[i];
         const std::optional<qint64> first = firsts[i];
         for (qsizetype unit = 0; unit < m_views[i].units.size(); ++unit) {
             const UnitRow &row = m_views[i].units[unit];
             row.proposal->setText(first ? isolateLtr(inventoryLabel(*first + unit, choice.lot)) : QStringLiteral("-"));
-            row.proposal->setStyleSheet(first ? accent : muted);
+            const QString kind = first ? QStringLiteral("oui") : QStringLiteral("non");
+            if (row.proposal->property("proposition").toString() != kind) {
+                row.proposal->setProperty("proposition", kind);
+                row.proposal->style()->unpolish(row.proposal);
+                row.proposal->style()->polish(row.proposal);
+            }
             row.serial->setEnabled(m_canModify && choice.selected && !m_busy);
         }
     }
@@ -300,7 +309,7 @@ void AttributionPage::retranslate()
         translateLot(i);
     for (qsizetype i = 0; i < m_completeLines.size(); ++i) {
         const InventoryLot &lot = m_complete[i];
-        m_completeLines[i].first->setText(lot.productName + QStringLiteral(" - ") + originText(lot));
+        m_completeLines[i].first->setText(inPageDirection(this, lot.productName + QStringLiteral(" - ") + originText(lot)));
         m_completeLines[i].second->setText(
             isolateLtr(QString::number(lot.numbered) + QStringLiteral(" / ") + QString::number(lot.quantity)));
     }
@@ -317,7 +326,7 @@ void AttributionPage::translateLot(qsizetype index)
 {
     const InventoryLot &lot = m_lots[index].lot;
     const LotView &view = m_views[index];
-    view.name->setText(lot.productName + QStringLiteral("  (") + isolateLtr(lot.productCode) + u')');
+    view.name->setText(inPageDirection(this, lot.productName + QStringLiteral("  (") + isolateLtr(lot.productCode) + u')'));
     view.origin->setText(originText(lot));
     view.count->setText(inv::tr(this, u"inv_deja") + QStringLiteral(" : ") +
                         isolateLtr(QString::number(lot.numbered) + QStringLiteral(" / ") + QString::number(lot.quantity)));

@@ -36,6 +36,14 @@ QString lineDate(const ProductMovement &movement)
     return isolateLtr(movement.type == u"stock_initial" ? displayDate(movement.date) : displayTimestamp(movement.date));
 }
 
+// The signed quantity, isolated; the left-to-right marks around it keep the
+// sign before the number in Arabic (the table's drawing would otherwise put
+// it after).
+QString signedCell(const ProductMovement &movement)
+{
+    return isolateLtr(QChar(0x200E) + signedQuantityText(movement) + QChar(0x200E));
+}
+
 } // namespace
 
 InventorySheetPage::InventorySheetPage(std::optional<qint64> productId, QWidget *parent)
@@ -189,7 +197,7 @@ void InventorySheetPage::showSheet()
             TableCell{inv::tr(this, QStringLiteral("mvt_") + line.type), std::nullopt},
             TableCell{lineDate(line), std::nullopt},
             TableCell{isolateLtr(line.number), std::nullopt},
-            TableCell{isolateLtr(signedQuantityText(line)), std::nullopt},
+            TableCell{signedCell(line), std::nullopt},
             TableCell{line.detail, std::nullopt},
             TableCell{isolateLtr(formatQuantity(line.balance)), bold},
             TableCell{QString(), std::nullopt},

@@ -26,4 +26,9 @@ void setBackArrow(QPushButton *button, const QWidget *context, const QColor &col
     button->setIcon(materialIcon(rtl ? QStringLiteral("arrow_forward") : QStringLiteral("arrow_back"), color));
 }
 
+QString inPageDirection(const QWidget *context, const QString &text)
+{
+    return QChar(textDirectionOf(languageOf(context)) == Qt::RightToLeft ? 0x200F : 0x200E) + text;
+}
+
 } // namespace inv

@@ -1,7 +1,8 @@
 #pragma once
 
-// Small pieces the inventory pages share: a coloured button with an icon
-// and the back arrow that points to the starting side. Interface thread.
+// Small pieces the inventory pages share: a coloured button with an icon,
+// the back arrow that points to the starting side and the direction mark
+// of texts that start with user data. Interface thread.
 
 #include <QColor>
 #include <QString>
@@ -17,5 +18,9 @@ QPushButton *coloredButton(const QString &objectName, const QString &icon, const
 
 // Sets the back arrow of `button` for the direction of `context`.
 void setBackArrow(QPushButton *button, const QWidget *context, const QColor &color);
+
+// `text` preceded by the mark of the interface's direction, so that a text
+// starting with a name in another script keeps the page's side and order.
+QString inPageDirection(const QWidget *context, const QString &text);
 
 } // namespace inv

@@ -47,6 +47,8 @@ EntityListConfig uninventoriedPageConfig()
     config.insert = [](AppDatabase &, const FormValues &) { return nothingToWrite(); };
     config.update = [](AppDatabase &, qint64, const FormValues &) { return nothingToWrite(); };
     config.remove = [](AppDatabase &, qint64) { return nothingToWrite(); };
+    // Nothing to edit or delete here, whatever the rights.
+    config.editable = false;
     config.deletable = [](const TextRow &) { return false; };
     config.rowLabel = [](const TextRow &row) { return row[u"nom"]; };
     config.extraActions = [](const TextRow &) {

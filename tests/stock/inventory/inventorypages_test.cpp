@@ -202,7 +202,7 @@ TEST_F(InventoryPagesTest, SheetShowsSignsBalanceAndOnlyTheDetailsTheUserMayOpen
         EXPECT_EQ(table->cellText(row, 0), ltr(QString::number(row + 1)));
         EXPECT_EQ(table->cellText(row, 1), QString::fromUtf8(expected[row].type)) << row;
         EXPECT_EQ(table->cellText(row, 2), ltr(QString::fromUtf8(expected[row].date))) << row;
-        EXPECT_EQ(table->cellText(row, 4), ltr(QString::fromUtf8(expected[row].quantity))) << row;
+        EXPECT_EQ(table->cellText(row, 4), ltr(QChar(0x200E) + QString::fromUtf8(expected[row].quantity) + QChar(0x200E))) << row;
         EXPECT_EQ(table->cellText(row, 6), ltr(QString::fromUtf8(expected[row].balance))) << row;
     }
     EXPECT_EQ(table->cellText(2, 5), QStringLiteral("B2 - Finances"));
