@@ -56,15 +56,34 @@ std::optional<double> readNumber(const QString &text)
     return parseDecimal(digits);
 }
 
-std::optional<QDateTime> readShownDate(const QString &text, ExportKind kind)
+int digitsAt(QStringView text, qsizetype at, qsizetype count)
 {
-    const QString format = kind == ExportKind::Date ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd/MM/yyyy HH:mm");
-    QDateTime value = QDateTime::fromString(text.trimmed(), format);
-    if (!value.isValid() && kind == ExportKind::DateTime) // a date-time column may show a bare date
-        value = QDateTime::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
-    if (!value.isValid())
-        return std::nullopt;
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        if (!text[i].isDigit())
+            return -1;
+        value = value * 10 + text[i].digitValue();
+    }
     return value;
+}
+
+// DD/MM/YYYY, or DD/MM/YYYY HH:MM for a date-time column (which may also
+// show a bare date). Read by hand: thousands of rows, no time zone.
+std::optional<QDateTime> readShownDate(QStringView text, ExportKind kind)
+{
+    if (text.size() < 10 || text[2] != u'/' || text[5] != u'/')
+        return std::nullopt;
+    const QDate date(digitsAt(text, 6, 4), digitsAt(text, 3, 2), digitsAt(text, 0, 2));
+    if (!date.isValid())
+        return std::nullopt;
+    if (text.size() == 10)
+        return QDateTime(date, QTime(0, 0), Qt::UTC);
+    if (kind != ExportKind::DateTime || text.size() != 16 || text[10] != u' ' || text[13] != u':')
+        return std::nullopt;
+    const QTime time(digitsAt(text, 11, 2), digitsAt(text, 14, 2));
+    if (!time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC);
 }
 
 QString sheetName(const QString &title)

@@ -77,9 +77,11 @@ TEST(TableExport, ShownTextsReadAsTheirKind)
         {QString(), ExportKind::Amount, QString()},
         {QStringLiteral("00012"), ExportKind::Text, QStringLiteral("00012")},
         {QString(QChar(0x2066)) + QStringLiteral("INV-1") + QChar(0x2069), ExportKind::Text, QStringLiteral("INV-1")},
-        {QStringLiteral("16/12/2026"), ExportKind::Date, QDateTime(QDate(2026, 12, 16), QTime(0, 0))},
-        {QStringLiteral("16/12/2026 09:05"), ExportKind::DateTime, QDateTime(QDate(2026, 12, 16), QTime(9, 5))},
+        {QStringLiteral("16/12/2026"), ExportKind::Date, QDateTime(QDate(2026, 12, 16), QTime(0, 0), Qt::UTC)},
+        {QStringLiteral("16/12/2026 09:05"), ExportKind::DateTime, QDateTime(QDate(2026, 12, 16), QTime(9, 5), Qt::UTC)},
         {QStringLiteral("31/02/2026"), ExportKind::Date, QStringLiteral("31/02/2026")},
+        {QStringLiteral("16/12/2026 09:05"), ExportKind::Date, QStringLiteral("16/12/2026 09:05")},
+        {QStringLiteral("16/12/2026"), ExportKind::DateTime, QDateTime(QDate(2026, 12, 16), QTime(0, 0), Qt::UTC)},
     };
     for (const Case &c : cases)
         EXPECT_EQ(exportValue(c.shown, c.kind), c.expected) << c.shown.toStdString();
