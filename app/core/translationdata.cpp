@@ -481,6 +481,13 @@ constexpr TranslationEntry kEntries[] = {
     {u"export_en_cours", u"Export de la liste en cours…", u"جارٍ تصدير القائمة…"},
     {u"export_ok", u"Liste exportée : ", u"تم تصدير القائمة: "},
     {u"export_erreur", u"Export impossible : ", u"تعذر التصدير: "},
+    // Inventory labels
+    {u"etiquettes", u"Étiquettes", u"الملصقات"},
+    {u"etiquettes_aide", u"Imprimer les étiquettes à code QR des articles affichés (ou sélectionnés)", u"طباعة ملصقات رمز QR للمواد المعروضة (أو المحددة)"},
+    {u"etiquettes_titre", u"Imprimer des étiquettes", u"طباعة الملصقات"},
+    {u"etiquettes_nombre", u"%1 étiquette(s) à imprimer.", u"عدد الملصقات المراد طباعتها: %1."},
+    {u"etiquettes_grille", u"Planche d'étiquettes :", u"ورقة الملصقات:"},
+    {u"etiquettes_aucune", u"Aucun article numéroté à étiqueter.", u"لا توجد مواد مرقمة لوضع ملصقات عليها."},
 };
 } // namespace
 
