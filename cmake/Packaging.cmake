@@ -44,9 +44,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so shlibdeps cannot see them: fonts, Qt's translations
-# and platform plugins, the print system.
+# and platform plugins.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-hosny-amiri, fonts-material-design-icons-iconfont, qt6-translations-l10n, qt6-qpa-plugins, libqt6pdf6, libqt6pdfwidgets6, libcups2")
+    "fonts-hosny-amiri, fonts-material-design-icons-iconfont, qt6-translations-l10n, qt6-qpa-plugins")
 # The shared libraries of the package's own folder (the module) are found by
 # shlibdeps through this path.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${INVENTAIRE_DATA_DIR}")
