@@ -1,12 +1,14 @@
 // How long a generic list page takes to show 10,000 rows (from the reload
 // to the table filled and painted) and to filter them by a search term;
 // how long the search picker's suggestions take to follow a keystroke
-// over 20,000 options.
+// over 20,000 options; how long a list of 416,000 rows (the size of the
+// large set's inventory register) takes to export to .xlsx and .csv.
 // Runs on the offscreen platform with the database worker on a temporary
 // folder; the rows come from the configuration, not from SQLite.
 
 #include "common/datatablecard.h"
 #include "common/entitylistpage.h"
+#include "common/exportbutton.h"
 #include "common/searchpicker.h"
 #include "core/formatting.h"
 #include "core/appcontext.h"
@@ -15,6 +17,8 @@
 #include "data/databaseworker.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -49,7 +53,7 @@ TextRows supplierLikeRows(int count)
     return rows;
 }
 
-EntityListConfig benchConfig()
+EntityListConfig benchConfig(int rowCount = kRows)
 {
     EntityListConfig c;
     c.pageKey = QStringLiteral("fournisseurs");
@@ -67,7 +71,7 @@ EntityListConfig benchConfig()
                  ListColumn{QStringLiteral("col_creation"),
                             [](const TextRow &row) { return displayTimestamp(row.get(u"created_at")); }, true,
                             std::nullopt, false}};
-    const TextRows rows = supplierLikeRows(kRows);
+    const TextRows rows = supplierLikeRows(rowCount);
     c.load = [rows](AppDatabase &) { return rows; };
     c.formFields = [](AppDatabase &) { return FormFields{}; };
     c.rowLabel = [](const TextRow &row) { return row[u"nom"]; };
@@ -77,10 +81,11 @@ EntityListConfig benchConfig()
 // A shown window holding one list page whose first load is done.
 struct Fixture
 {
+    int rowCount;
     std::unique_ptr<QWidget> window;
     EntityListPage *page = nullptr;
 
-    Fixture()
+    explicit Fixture(int rowCount = kRows) : rowCount(rowCount)
     {
         window = std::make_unique<QWidget>();
         window->resize(1280, 800);
@@ -92,7 +97,7 @@ struct Fixture
     void open()
     {
         delete page;
-        page = new EntityListPage(benchConfig(), window.get());
+        page = new EntityListPage(benchConfig(rowCount), window.get());
         window->layout()->addWidget(page);
         waitLoaded();
     }
@@ -217,6 +222,32 @@ void BM_PickerKeystroke(benchmark::State &state)
     state.counters["suggestions"] = double(picker->suggestions().size());
 }
 BENCHMARK(BM_PickerKeystroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Exporting every row of a 416,000-row list (id, name, address, telephone,
+// date): from the start to the file complete under its name. /0 .xlsx,
+// /1 .csv.
+void BM_ExportList(benchmark::State &state)
+{
+    Fixture fixture(416000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(state.range(0) == 0 ? QStringLiteral("liste.xlsx") : QStringLiteral("liste.csv"));
+    ExportButton *button = fixture.page->exportButton();
+    button->setColumnKinds({ExportKind::Quantity, ExportKind::Text, ExportKind::Text, ExportKind::Text,
+                            ExportKind::DateTime});
+    for (auto _ : state) {
+        QString error;
+        QEventLoop loop; // idle while the file is written, as the application's loop is
+        QMetaObject::Connection c = QObject::connect(button, &ExportButton::exportFinished, &loop,
+                                                     [&](const QString &e) { error = e; loop.quit(); });
+        button->exportTo(path);
+        loop.exec();
+        QObject::disconnect(c);
+        if (!error.isEmpty())
+            state.SkipWithError(error.toUtf8().constData());
+    }
+    state.counters["octets"] = double(QFileInfo(path).size());
+}
+BENCHMARK(BM_ExportList)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace
 

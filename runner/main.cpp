@@ -11,9 +11,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLibrary>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -22,11 +25,67 @@ void fail(const QString &message)
     std::fprintf(stderr, "inventaire: %s\n", message.toLocal8Bit().constData());
 }
 
+constexpr const char *kHelp =
+    "Usage: inventaire [option]\n"
+    "Inventaire NORDAVEL: the material inventory of an administration (products, purchase\n"
+    "vouchers, inventory numbers, hand-overs, returns, write-offs, printed vouchers).\n"
+    "The database lives in the user's data folder; backups go to Documents.\n"
+    "\n"
+    "Options:\n"
+    "  --help           show this text and exit\n"
+    "  --version        show the version and exit\n"
+    "  --check-start    start, wait until the first page (the login page) is shown,\n"
+    "                   print its name and exit (0 when it showed within 30 s)\n";
+
+// --help and --version answer without opening a window.
+bool answeredFromCommandLine(int argc, char *argv[], int *status)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            *status = 0;
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("inventaire %s\n", INVENTAIRE_VERSION);
+            *status = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+// --check-start: exits once a page is shown in the window (its element key
+// is printed), or with 1 after 30 seconds.
+void checkStart(QWidget *window)
+{
+    auto *timer = new QTimer(window);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, window, [window, clock] {
+        for (QWidget *page : window->findChildren<QWidget *>()) {
+            if (page->objectName().startsWith(QStringLiteral("page_")) && page->isVisible()) {
+                std::printf("shown: %s\n", page->objectName().toUtf8().constData());
+                std::fflush(stdout);
+                QApplication::exit(0);
+                return;
+            }
+        }
+        if (clock->elapsed() > 30000) {
+            fail(QStringLiteral("no page shown within 30 s"));
+            QApplication::exit(1);
+        }
+    });
+    timer->start(50);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     runner::attachConsole();
+    if (int status = 0; answeredFromCommandLine(argc, argv, &status))
+        return status;
     runner::prepareDpiAwareness();
     // The company identifier and product name of the version information.
     QApplication::setOrganizationName(QStringLiteral("com.nordavel"));
@@ -67,5 +126,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     window.show();
+    if (host.arguments.contains(QStringLiteral("--check-start")))
+        checkStart(&window);
     return application.exec();
 }

@@ -8,3 +8,5 @@ ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)"
 # The real print path: one document through the host's print service to a
 # CUPS PDF queue (starts and stops its own CUPS daemon when none runs).
 bash scripts/test-print-path.sh
+# The Debian package: built, installed, started to its login page, removed.
+bash scripts/test-package.sh

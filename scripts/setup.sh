@@ -14,10 +14,12 @@ PACKAGES=(
     libsqlite3-dev sqlite3 libcrypt-dev
     # printing: the PDF handed to CUPS queues as it is
     libcups2-dev
+    # spreadsheet export, QR codes of inventory labels
+    libxlsxwriter-dev libqrencode-dev
     # fonts: Arabic interface and documents, Material icons, a Latin fallback
     fonts-hosny-amiri fonts-material-design-icons-iconfont fonts-dejavu-core fontconfig
     # tests and benchmarks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev apache2-utils poppler-utils
+    googletest libgtest-dev libgmock-dev libbenchmark-dev apache2-utils poppler-utils unzip zbar-tools
 )
 
 missing=()

@@ -122,6 +122,7 @@ public:
     // (index into the rows given to setRows).
     void setActionColumn(int column, std::function<QList<RowAction>(int row)> actions);
 
+    int actionColumn() const { return m_actionColumn; }
     QTableView *view() const { return m_view; }
     DataTableModel *model() const { return m_model; }
     int visibleRowCount() const { return m_model->rowCount(); }

@@ -6,6 +6,7 @@
 // interface thread.
 
 #include "common/datatablecard.h"
+#include "common/tableexport.h"
 #include "core/formvalues.h"
 #include "data/appdatabase.h"
 
@@ -25,6 +26,7 @@ struct ListColumn
     bool isolate = false;        // wrap a non-empty cell in LTR isolation marks
     std::optional<CellStyle> style;
     bool translateValue = false; // the cell value is a translation key
+    ExportKind exportKind = ExportKind::Text; // how a spreadsheet export writes it
 };
 
 // Password: hidden input, its value taken as typed (not trimmed).

@@ -3,6 +3,7 @@
 #include "common/busyindicator.h"
 #include "common/datatablecard.h"
 #include "common/entityformdialog.h"
+#include "common/exportbutton.h"
 #include "core/formatting.h"
 #include "common/loadarea.h"
 #include "frame/messagebar.h"
@@ -61,6 +62,7 @@ EntityListPage::EntityListPage(EntityListConfig config, QWidget *parent)
     connect(m_search, &QLineEdit::textChanged, this, &EntityListPage::applyFilter);
     m_table = new DataTableCard;
     m_area = new LoadArea(m_table, this);
+    m_exportButton = new ExportButton(m_table, m_config.titleKey, this);
     connect(m_area, &LoadArea::retryRequested, this, &EntityListPage::reload);
 
     auto *layout = new QVBoxLayout(this);
@@ -87,7 +89,7 @@ QWidget *EntityListPage::create(EntityListConfig config)
     const QString titleKey = config.titleKey;
     const QString pageKey = config.pageKey;
     auto *page = new EntityListPage(std::move(config));
-    QList<QWidget *> actions;
+    QList<QWidget *> actions{page->exportButton()};
     if (page->addButton())
         actions.append(page->addButton());
     return new PageFrame(titleKey, pageKey, page, actions);
@@ -139,6 +141,13 @@ void EntityListPage::showRows()
     m_table->setHeaders(headers);
     const int actionColumn = !hasActions ? -1 : (m_config.actionsFirst ? 0 : int(headers.size()) - 1);
     m_table->setActionColumn(actionColumn, [this](int row) { return actionsFor(row); });
+    QList<ExportKind> kinds;
+    if (hasActions && m_config.actionsFirst)
+        kinds.append(ExportKind::Text);
+    kinds.append(ExportKind::Quantity); // the id
+    for (const ListColumn &column : m_config.columns)
+        kinds.append(column.exportKind);
+    m_exportButton->setColumnKinds(kinds);
     // The cells of a row are made when it is first shown: a long list shows
     // its first rows without formatting the others.
     m_table->setRows(int(m_rows.size()), [this, rows = m_rows, hasActions](int index) {

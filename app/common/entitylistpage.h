@@ -19,6 +19,7 @@ class QPushButton;
 namespace inv {
 
 class DataTableCard;
+class ExportButton;
 class LoadArea;
 
 class EntityListPage : public QWidget
@@ -36,6 +37,8 @@ public:
     DataTableCard *table() const { return m_table; }
     // The add button for the frame's action row (nullptr without the right).
     QPushButton *addButton() const { return m_addButton; }
+    // The export button for the frame's action row.
+    ExportButton *exportButton() const { return m_exportButton; }
 
     void openAddForm();
     void openEditForm(const TextRow &row);
@@ -70,6 +73,7 @@ private:
     LoadArea *m_area;
     DataTableCard *m_table;
     QPushButton *m_addButton = nullptr;
+    ExportButton *m_exportButton;
 };
 
 } // namespace inv

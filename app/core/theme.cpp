@@ -138,6 +138,9 @@ QPushButton[variant="success"] { background: @success; color: white; border: non
 QPushButton[variant="danger"] { background: @error; color: white; border: none; font-weight: bold; }
 QPushButton[variant="filled"]:disabled, QPushButton[variant="success"]:disabled,
 QPushButton[variant="danger"]:disabled { background: #B8C0F2; }
+QPushButton[variant="outline"] { background: white; border: 1px solid #CED4DA; color: @text; font-weight: bold; }
+QPushButton[variant="outline"]:hover { border-color: @accent; color: @accent; }
+QPushButton[variant="outline"]:disabled { color: @muted; }
 QPushButton[variant="text"] { background: transparent; border: none; color: @accent; padding: 6px 10px; }
 QPushButton[variant="text"]:hover { background: rgba(102, 126, 234, 0.10); }
 QToolTip { color: white; background: #343A40; border: none; padding: 4px 8px; }

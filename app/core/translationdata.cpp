@@ -473,6 +473,21 @@ constexpr TranslationEntry kEntries[] = {
     {u"sauv_aucune_utilisable", u"Aucune sauvegarde utilisable dans ce dossier.", u"لا توجد نسخة احتياطية صالحة في هذا المجلد."},
     {u"sauv_confirmer_remplacement", u"Remplacer la base illisible par cette sauvegarde ? (Le fichier illisible est conservé.)", u"استبدال القاعدة غير المقروءة بهذه النسخة الاحتياطية؟ (يتم الاحتفاظ بالملف غير المقروء.)"},
     {u"sauv_base_remplacee", u"Sauvegarde remise en place : connectez-vous. Le fichier illisible est conservé ici : ", u"تم استرجاع النسخة الاحتياطية: سجّل الدخول. تم الاحتفاظ بالملف غير المقروء هنا: "},
+    // Spreadsheet export of lists
+    {u"exporter", u"Exporter", u"تصدير"},
+    {u"export_aide", u"Enregistrer la liste affichée dans un classeur (.xlsx) ou un fichier CSV", u"حفظ القائمة المعروضة في مصنف (.xlsx) أو ملف CSV"},
+    {u"export_filtre_xlsx", u"Classeur Excel (*.xlsx)", u"مصنف إكسل (*.xlsx)"},
+    {u"export_filtre_csv", u"Texte CSV (*.csv)", u"نص CSV (*.csv)"},
+    {u"export_en_cours", u"Export de la liste en cours…", u"جارٍ تصدير القائمة…"},
+    {u"export_ok", u"Liste exportée : ", u"تم تصدير القائمة: "},
+    {u"export_erreur", u"Export impossible : ", u"تعذر التصدير: "},
+    // Inventory labels
+    {u"etiquettes", u"Étiquettes", u"الملصقات"},
+    {u"etiquettes_aide", u"Imprimer les étiquettes à code QR des articles affichés (ou sélectionnés)", u"طباعة ملصقات رمز QR للمواد المعروضة (أو المحددة)"},
+    {u"etiquettes_titre", u"Imprimer des étiquettes", u"طباعة الملصقات"},
+    {u"etiquettes_nombre", u"%1 étiquette(s) à imprimer.", u"عدد الملصقات المراد طباعتها: %1."},
+    {u"etiquettes_grille", u"Planche d'étiquettes :", u"ورقة الملصقات:"},
+    {u"etiquettes_aucune", u"Aucun article numéroté à étiqueter.", u"لا توجد مواد مرقمة لوضع ملصقات عليها."},
 };
 } // namespace
 

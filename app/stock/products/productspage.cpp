@@ -17,7 +17,7 @@ ListColumn quantityColumn(const QString &headerKey, const QString &field,
                           std::optional<CellStyle> style = std::nullopt)
 {
     return ListColumn{headerKey, [field](const TextRow &row) { return formatQuantity(toNumber(row.get(field))); },
-                      false, style, false};
+                      false, style, false, ExportKind::Quantity};
 }
 
 // A column showing a text of the row as it is.
@@ -100,7 +100,7 @@ EntityListConfig productsPageConfig()
         quantityColumn(QStringLiteral("col_balance"), QStringLiteral("balance"), balance),
         ListColumn{QStringLiteral("col_prix_achat"),
                    [](const TextRow &row) { return isolateLtr(formatAmount(toNumber(row.get(u"prix_achat")))); },
-                   false, std::nullopt, false},
+                   false, std::nullopt, false, ExportKind::Amount},
         keyColumn(QStringLiteral("achats_peremption"), QStringLiteral("per_"), QStringLiteral("peremption")),
     };
     config.load = loadProducts;

@@ -1,0 +1,53 @@
+# Installation and the Debian package (scripts/package.sh): the host and its
+# data folder under /usr/lib/inventaire, a launcher /usr/bin/inventaire, the
+# desktop entry and its icons. The fonts and Qt's translations are links to
+# the files of their Debian packages, which the package depends on.
+
+set(INVENTAIRE_INSTALL_DIR "lib/inventaire")
+
+install(TARGETS inventaire RUNTIME DESTINATION "${INVENTAIRE_INSTALL_DIR}")
+install(TARGETS app LIBRARY DESTINATION "${INVENTAIRE_INSTALL_DIR}/data")
+
+foreach(src dest IN ZIP_LISTS _asset_sources _asset_targets)
+    install(CODE "
+        set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${INVENTAIRE_INSTALL_DIR}/data/assets/${dest}\")
+        get_filename_component(folder \"\${link}\" DIRECTORY)
+        file(MAKE_DIRECTORY \"\${folder}\")
+        file(CREATE_LINK \"${src}\" \"\${link}\" SYMBOLIC)")
+endforeach()
+
+install(CODE "
+    set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+    file(MAKE_DIRECTORY \"\${bin}\")
+    file(CREATE_LINK \"../${INVENTAIRE_INSTALL_DIR}/inventaire\" \"\${bin}/inventaire\" SYMBOLIC)")
+
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/inventaire.desktop" DESTINATION share/applications)
+
+# The icons, drawn from the icon font when the package is made.
+set(INVENTAIRE_ICONS_DIR "${CMAKE_BINARY_DIR}/icons/hicolor")
+add_custom_command(OUTPUT "${INVENTAIRE_ICONS_DIR}/256x256/apps/inventaire.png"
+    COMMAND inventaire_icons "${INVENTAIRE_DATA_DIR}/assets" "${INVENTAIRE_ICONS_DIR}"
+    DEPENDS inventaire_icons assets VERBATIM)
+add_custom_target(desktop_icons ALL DEPENDS "${INVENTAIRE_ICONS_DIR}/256x256/apps/inventaire.png")
+install(DIRECTORY "${INVENTAIRE_ICONS_DIR}" DESTINATION share/icons)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME inventaire)
+set(CPACK_PACKAGE_VENDOR "NORDAVEL")
+set(CPACK_PACKAGE_CONTACT "NORDAVEL <inventaire@nordavel.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Material inventory of a public administration")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Products, purchase vouchers with lots and expiry dates, inventory numbers, hand-overs to offices, returns and write-offs, balances, expiry alerts, printed A4 vouchers and backups; French and Arabic.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, so shlibdeps cannot see them: fonts, Qt's translations
+# and platform plugins.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-hosny-amiri, fonts-material-design-icons-iconfont, qt6-translations-l10n, qt6-qpa-plugins")
+# The shared libraries of the package's own folder (the module) are found by
+# shlibdeps through this path.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${INVENTAIRE_DATA_DIR}")
+include(CPack)
