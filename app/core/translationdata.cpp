@@ -485,7 +485,7 @@ constexpr TranslationEntry kEntries[] = {
     {u"etiquettes", u"Étiquettes", u"الملصقات"},
     {u"etiquettes_aide", u"Imprimer les étiquettes à code QR des articles affichés (ou sélectionnés)", u"طباعة ملصقات رمز QR للمواد المعروضة (أو المحددة)"},
     {u"etiquettes_titre", u"Imprimer des étiquettes", u"طباعة الملصقات"},
-    {u"etiquettes_nombre", u"%1 étiquette(s) à imprimer.", u"عدد الملصقات المراد طباعتها: %1."},
+    {u"etiquettes_nombre", u"Étiquettes à imprimer : ", u"عدد الملصقات المراد طباعتها: "},
     {u"etiquettes_grille", u"Planche d'étiquettes :", u"ورقة الملصقات:"},
     {u"etiquettes_aucune", u"Aucun article numéroté à étiqueter.", u"لا توجد مواد مرقمة لوضع ملصقات عليها."},
 };

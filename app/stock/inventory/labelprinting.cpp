@@ -65,7 +65,7 @@ void chooseGrid(QWidget *context, qsizetype count, const QString &lastKey, Label
     dialog->setLayoutDirection(context->layoutDirection());
     auto *layout = new QVBoxLayout(dialog);
     layout->setSpacing(12);
-    auto *summary = new QLabel(inv::tr(context, u"etiquettes_nombre").arg(count), dialog);
+    auto *summary = new QLabel(inv::tr(context, u"etiquettes_nombre") + QString::number(count), dialog);
     summary->setTextFormat(Qt::PlainText);
     layout->addWidget(summary);
     auto *caption = new QLabel(inv::tr(context, u"etiquettes_grille"), dialog);
