@@ -36,10 +36,11 @@ namespace {
 // Fields of a group stand side by side from this window width.
 constexpr int kWideWindow = 1100;
 constexpr int kQuantityWidth = 110;
+constexpr int kLineHeight = 64;
 
-// What the opening reads in one job.
 } // namespace
 
+// What the opening reads in one job.
 struct MovementEditorPage::Loaded
 {
     QString number;
@@ -227,7 +228,7 @@ void MovementEditorPage::buildForm()
             const QVariant lot = m_lot->itemData(index);
             m_pendingLot = lot.isValid() ? std::optional<qint64>(lot.toLongLong()) : std::nullopt;
         });
-        entry.append({QStringLiteral("mvt_lot"), m_lot, 3});
+        entry.append({QStringLiteral("mvt_lot"), m_lot, 4});
     }
     m_quantity = new QLineEdit(QStringLiteral("1"));
     m_quantity->setObjectName(QStringLiteral("mvt_quantite"));
@@ -596,8 +597,9 @@ void MovementEditorPage::refreshLines()
         m_table->view()->setIndexWidget(m_table->model()->index(i, quantityColumn), cell);
         m_quantityEdits.append(edit);
     }
-    m_table->view()->verticalHeader()->setDefaultSectionSize(52);
-    m_table->setFixedHeight(44 + 52 * int(qMax<qsizetype>(2, m_rows.size())) + 6);
+    // Two lines of text (name, code) in every font, Arabic's included.
+    m_table->view()->verticalHeader()->setDefaultSectionSize(kLineHeight);
+    m_table->setFixedHeight(44 + kLineHeight * int(qMax<qsizetype>(2, m_rows.size())) + 6);
 }
 
 // --- Date -------------------------------------------------------------------------

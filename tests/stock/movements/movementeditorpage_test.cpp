@@ -7,9 +7,15 @@
 
 #include "common/datatablecard.h"
 #include "common/searchpicker.h"
+#include "core/appstate.h"
+#include "frame/navigation.h"
+#include "shell/approot.h"
 #include "stock/movements/movementeditorpage.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QListView>
+#include <QPainter>
 #include <QTableView>
 
 using namespace inv;
@@ -107,6 +113,28 @@ TEST_F(MovementEditorPageTest, WriteOffProvenanceReloadsTheProductList)
     EXPECT_EQ(table->model()->index(0, 1).data().toString(), QStringLiteral("Caisse - Finances"));
 }
 
+TEST_F(MovementEditorPageTest, WriteOffFromTheStoreMayNameALot)
+{
+    MovementEditorPage *page = open(2);
+    auto *lots = find<QComboBox>(QStringLiteral("mvt_lot"));
+    EXPECT_EQ(lots, nullptr); // no product chosen yet
+    choose(QStringLiteral("mvt_produit"), QStringLiteral("papi"));
+    ASSERT_TRUE(waitFor([] { return find<QComboBox>(QStringLiteral("mvt_lot"))
+                                    && find<QComboBox>(QStringLiteral("mvt_lot"))->count() == 2; }));
+    lots = find<QComboBox>(QStringLiteral("mvt_lot"));
+    EXPECT_TRUE(lots->itemText(1).contains(QStringLiteral("BA-00001")));
+    lots->setCurrentIndex(1);
+    Q_EMIT lots->activated(1);
+    click(QStringLiteral("mvt_ajouter"));
+    ASSERT_EQ(page->lineRows().size(), 1);
+    EXPECT_EQ(page->lineRows()[0].line.lotId, lot);
+    // The next line starts without a lot.
+    choose(QStringLiteral("mvt_produit"), QStringLiteral("papi"));
+    click(QStringLiteral("mvt_ajouter"));
+    ASSERT_EQ(page->lineRows().size(), 2);
+    EXPECT_FALSE(page->lineRows()[1].line.lotId);
+}
+
 TEST_F(MovementEditorPageTest, ReturnListsWhatTheChosenOfficeHolds)
 {
     MovementEditorPage *page = open(1);
@@ -164,3 +192,71 @@ TEST_F(MovementEditorPageTest, ExpiryAlertOpensAWriteOffOfThatLot)
 }
 
 } // namespace
+
+// Pictures of the editor of each kind, filled in, in French and in Arabic,
+// written when INVENTAIRE_SCREENSHOTS names a folder (skipped otherwise).
+TEST_F(MovementEditorPageTest, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("INVENTAIRE_SCREENSHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set INVENTAIRE_SCREENSHOTS to a folder to write the pictures";
+    QDir().mkpath(dir);
+    const auto save = [&dir](QWidget *w, const QString &name) {
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")))) << name.toStdString();
+    };
+    for (const char *language : {"fr", "ar"}) {
+        const QString lang = QString::fromLatin1(language);
+        AppState::instance().setCurrentLanguage(lang);
+        for (int width : {1280, 1000}) {
+            const QString suffix = QStringLiteral("_%1_%2").arg(lang).arg(width);
+            for (int kind = 0; kind < 3; ++kind) {
+                auto *holder = new QWidget;
+                auto *layout = new QVBoxLayout(holder);
+                layout->setContentsMargins(0, 0, 0, 0);
+                auto *root = new AppRoot(holder);
+                layout->addWidget(root);
+                show(holder, QSize(width, 760));
+                const QVariant argument = kind == 2 ? QVariant(QVariantMap{{QStringLiteral("produit"), 2},
+                                                                           {QStringLiteral("quantite"), 20.0},
+                                                                           {QStringLiteral("lot"), lot}})
+                                                    : QVariant();
+                navigateTo(root, QStringLiteral("/") + movementKinds()[kind].voucherPage.toString(), argument);
+                ASSERT_TRUE(waitForWidget(QStringLiteral("mvt_valider")));
+                auto *page = root->findChild<MovementEditorPage *>();
+                ASSERT_TRUE(waitFor([page] { return !page->isLoading(); }));
+                if (kind != 2) {
+                    choose(QStringLiteral("mvt_bureau"), QStringLiteral("caisse"));
+                    ASSERT_TRUE(waitFor([page] { return !page->products().isEmpty(); }));
+                }
+                if (kind == 2 && width == 1280) {
+                    choose(QStringLiteral("mvt_produit"), QStringLiteral("papi"));
+                    waitFor([] { return find<QComboBox>(QStringLiteral("mvt_lot"))
+                                        && find<QComboBox>(QStringLiteral("mvt_lot"))->count() == 2; });
+                    find<QComboBox>(QStringLiteral("mvt_lot"))->setCurrentIndex(1);
+                    save(window(), QStringLiteral("mouvement_reforme_lot") + suffix);
+                }
+                typeInto(QStringLiteral("mvt_produit"), QStringLiteral("s"));
+                find<SearchPicker>(QStringLiteral("mvt_produit"))->showList();
+                const QString name = QString::fromLatin1("mouvement_") + movementKinds()[kind].kind.toString();
+                if (width == 1280) {
+                    QPixmap picture = window()->grab();
+                    {
+                        QPainter p(&picture);
+                        QWidget *popup = find<SearchPicker>(QStringLiteral("mvt_produit"))->listView()->window();
+                        if (popup->isVisible())
+                            p.drawPixmap(popup->mapToGlobal(QPoint()) - window()->mapToGlobal(QPoint()), popup->grab());
+                    }
+                    picture.save(QDir(dir).filePath(name + QStringLiteral("_suggestions") + suffix + QStringLiteral(".png")));
+                }
+                QTest::keyClick(find(QStringLiteral("mvt_produit")), Qt::Key_Down);
+                QTest::keyClick(find(QStringLiteral("mvt_produit")), Qt::Key_Return);
+                typeInto(QStringLiteral("mvt_quantite"), QStringLiteral("2,5"));
+                click(QStringLiteral("mvt_ajouter"));
+                save(window(), name + suffix);
+            }
+        }
+    }
+    AppState::instance().setCurrentLanguage(QStringLiteral("fr"));
+}
