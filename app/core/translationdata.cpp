@@ -473,6 +473,9 @@ constexpr TranslationEntry kEntries[] = {
     {u"sauv_aucune_utilisable", u"Aucune sauvegarde utilisable dans ce dossier.", u"لا توجد نسخة احتياطية صالحة في هذا المجلد."},
     {u"sauv_confirmer_remplacement", u"Remplacer la base illisible par cette sauvegarde ? (Le fichier illisible est conservé.)", u"استبدال القاعدة غير المقروءة بهذه النسخة الاحتياطية؟ (يتم الاحتفاظ بالملف غير المقروء.)"},
     {u"sauv_base_remplacee", u"Sauvegarde remise en place : connectez-vous. Le fichier illisible est conservé ici : ", u"تم استرجاع النسخة الاحتياطية: سجّل الدخول. تم الاحتفاظ بالملف غير المقروء هنا: "},
+    // Movement editor: the lot a write-off from the store may name.
+    {u"mvt_lot_choix", u"Lot", u"الدفعة"},
+    {u"mvt_sans_lot", u"Aucun lot précis", u"دون دفعة محددة"},
 };
 } // namespace
 

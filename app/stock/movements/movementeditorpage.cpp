@@ -228,7 +228,7 @@ void MovementEditorPage::buildForm()
             const QVariant lot = m_lot->itemData(index);
             m_pendingLot = lot.isValid() ? std::optional<qint64>(lot.toLongLong()) : std::nullopt;
         });
-        entry.append({QStringLiteral("mvt_lot"), m_lot, 4});
+        entry.append({QStringLiteral("mvt_lot_choix"), m_lot, 4});
     }
     m_quantity = new QLineEdit(QStringLiteral("1"));
     m_quantity->setObjectName(QStringLiteral("mvt_quantite"));
@@ -244,7 +244,7 @@ void MovementEditorPage::buildForm()
     auto *al = new QVBoxLayout(addBox);
     al->setContentsMargins(0, 0, 0, 0);
     al->addStretch(1);
-    al->addWidget(m_add);
+    al->addWidget(m_add, 0, Qt::AlignLeading);
     static_cast<QBoxLayout *>(entryRow->layout())->addWidget(addBox, 0);
     if (m_lotField)
         m_lotField->setVisible(false);
@@ -431,7 +431,7 @@ void MovementEditorPage::reloadLots()
     m_pendingLot.reset();
     m_lots.clear();
     m_lot->clear();
-    m_lot->addItem(QStringLiteral("—"));
+    m_lot->addItem(inv::tr(u"mvt_sans_lot"));
     const bool offered = !m_provenance && m_selected;
     m_lotField->setVisible(offered);
     if (!offered)
@@ -702,6 +702,8 @@ void MovementEditorPage::retranslate()
     }
     if (m_provenanceBox && m_provenanceBox->count() > 0)
         m_provenanceBox->setItemText(0, inv::tr(u"mvt_magasin"));
+    if (m_lot && m_lot->count() > 0)
+        m_lot->setItemText(0, inv::tr(u"mvt_sans_lot"));
     m_add->setText(inv::tr(u"ajouter").toUpper());
     m_valider->setText(inv::tr(u"achats_valider").toUpper());
     if (!m_loading) {
