@@ -488,6 +488,9 @@ constexpr TranslationEntry kEntries[] = {
     {u"etiquettes_nombre", u"Étiquettes à imprimer : ", u"عدد الملصقات المراد طباعتها: "},
     {u"etiquettes_grille", u"Planche d'étiquettes :", u"ورقة الملصقات:"},
     {u"etiquettes_aucune", u"Aucun article numéroté à étiqueter.", u"لا توجد مواد مرقمة لوضع ملصقات عليها."},
+    // Movement editor: the lot a write-off from the store may name.
+    {u"mvt_lot_choix", u"Lot", u"الدفعة"},
+    {u"mvt_sans_lot", u"Aucun lot précis", u"دون دفعة محددة"},
 };
 } // namespace
 

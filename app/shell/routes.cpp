@@ -15,6 +15,7 @@
 #include "stock/inventory/inventorysheetpage.h"
 #include "stock/inventory/uninventoriedpage.h"
 #include "stock/products/productspage.h"
+#include "stock/movements/movementeditorpage.h"
 
 #include <QMetaType>
 #include <QVariantMap>
@@ -131,8 +132,8 @@ QWidget *buildPage(const QString &requested, const QVariant &argument)
         return InventorySheetPage::create(id);
     for (QStringView kind : kMovementKinds) {
         const QString k = kind.toString();
-        if (route == QStringLiteral("/bon_") + k) // 12
-            return placeholderFor(route);
+        if (route == QStringLiteral("/bon_") + k) // 12: the movement voucher editor
+            return MovementEditorPage::create(*movementKindNamed(kind), argument);
         if (route == QStringLiteral("/historique_") + k + QStringLiteral("_detail")) // 13
             return placeholderFor(QStringLiteral("/historique_") + k);
         if (route == QStringLiteral("/historique_") + k) // 14

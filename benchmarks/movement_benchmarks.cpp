@@ -1,0 +1,126 @@
+// Benchmarks of the movement voucher editor's data on the large data set
+// (part of inventaire_benchmarks, whose main opens the data set):
+//   - the editor's product list for a write-off from the store (/0) and from
+//     the office with the most hand-overs (/1), beside the bare execution of
+//     its statement through SQLite's C API (the same text, :bureau bound,
+//     rows stepped over without being read): the list should stay within
+//     1.3 times its floor;
+//   - the save of a 50-line hand-over (checks, writes and the availability
+//     re-check in one transaction) on a copy of the database file, made
+//     outside the timing: the data set itself is never written.
+
+#include "benchsupport.h"
+
+#include "data/connection.h"
+#include "stock/movements/movements.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+using namespace invbench;
+
+const inv::MovementKind &writeOffKind()
+{
+    return *inv::movementKindNamed(u"reforme");
+}
+
+// The office with the most products handed over to it.
+std::optional<qint64> busiestOffice(inv::AppDatabase &db)
+{
+    const std::optional<QString> office = db.queryScalar(
+        u"SELECT d.id_bureau FROM decharges_details dd JOIN decharges d ON d.id = dd.id_decharge "
+        u"GROUP BY d.id_bureau ORDER BY COUNT(DISTINCT dd.id_produit) DESC, d.id_bureau LIMIT 1");
+    if (!office)
+        return std::nullopt;
+    return office->toLongLong();
+}
+
+void BM_MovementProductsStatementFloor(benchmark::State &state)
+{
+    inv::AppDatabase db = database();
+    const bool fromOffice = state.range(0) == 1;
+    const std::optional<qint64> office = busiestOffice(db);
+    const QByteArray sql = inv::movementProductsSql(fromOffice).toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(connection().handle(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(connection().handle()));
+        return;
+    }
+    if (fromOffice)
+        sqlite3_bind_int64(stmt, sqlite3_bind_parameter_index(stmt, ":bureau"), office.value_or(0));
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            ++rows;
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    state.counters["lignes"] = double(rows);
+}
+
+void BM_MovementProducts(benchmark::State &state)
+{
+    inv::AppDatabase db = database();
+    const std::optional<qint64> office = state.range(0) == 1 ? busiestOffice(db) : std::nullopt;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const QList<inv::MovementProduct> products = inv::listMovementProducts(db, writeOffKind(), office);
+        rows = products.size();
+        benchmark::DoNotOptimize(products.constData());
+    }
+    state.counters["lignes"] = double(rows);
+}
+
+// A hand-over of one unit of each of the 50 products with the largest
+// balances to the busiest office, saved as the editor saves it, on a copy.
+void BM_HandOverSave50Lines(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("database.db"));
+    if (!QFile::copy(connection().path(), copy)) {
+        state.SkipWithError("copie impossible");
+        return;
+    }
+    std::unique_ptr<inv::Connection> connection = inv::Connection::open(copy, false);
+    inv::AppDatabase db(*connection, inv::Session{});
+    const std::optional<qint64> office = busiestOffice(db);
+    if (!office) {
+        state.SkipWithError("aucune décharge");
+        return;
+    }
+    inv::MovementVoucher voucher;
+    voucher.date = QStringLiteral("2026-11-30 10:00:00");
+    voucher.officeId = office;
+    for (const inv::MovementProduct &product : inv::listMovementProducts(db, *inv::movementKindNamed(u"decharge"), {})) {
+        if (product.balance >= 1000 && voucher.lines.size() < 50) {
+            inv::MovementLine line;
+            line.productId = product.id;
+            line.productName = product.name;
+            line.productType = product.type;
+            line.quantity = 1;
+            voucher.lines.append(line);
+        }
+    }
+    int saved = 0;
+    for (auto _ : state) {
+        voucher.number = QStringLiteral("BENCH-") + QString::number(++saved);
+        const inv::ActionResult result = inv::saveMovement(db, *inv::movementKindNamed(u"decharge"), voucher);
+        if (!result.ok) {
+            state.SkipWithError(result.messageKey.toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["lignes"] = double(voucher.lines.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_MovementProductsStatementFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MovementProducts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HandOverSave50Lines)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
