@@ -33,7 +33,9 @@ AssignmentDialog::AssignmentDialog(const MovementKind &kind, qint64 voucherId, M
     m_title->setProperty("role", QStringLiteral("titre_section"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
-    layout->addWidget(m_title);
+    // At the start of the line in both directions (the label alone would
+    // follow its text's direction: a product name in Latin letters).
+    layout->addWidget(m_title, 0, Qt::AlignLeft);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("affectation_erreur"));
     m_error->setProperty("role", QStringLiteral("erreur"));
@@ -163,7 +165,9 @@ QWidget *AssignmentDialog::checkRow(const MovementItem &item, bool attached)
     auto *label = new QLabel(isolateLtr(item.label), row);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    texts->addWidget(label);
+    // Placed by the layout, which follows the dialog's direction (the label
+    // would align by its text's: a code reads left to right).
+    texts->addWidget(label, 0, Qt::AlignLeft);
     QStringList notes;
     if (!item.serial.isEmpty())
         notes.append(QStringLiteral("SN ") + isolateLtr(item.serial));
@@ -175,7 +179,7 @@ QWidget *AssignmentDialog::checkRow(const MovementItem &item, bool attached)
         note->setWordWrap(true);
         note->setProperty("role", QStringLiteral("muet"));
         note->setProperty("taille", QStringLiteral("petit"));
-        texts->addWidget(note);
+        texts->addWidget(note, 0, Qt::AlignLeft);
     }
     layout->addLayout(texts, 1);
     return row;

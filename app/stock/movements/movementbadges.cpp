@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QStyle>
 
 namespace inv {
 
@@ -23,15 +24,22 @@ void BadgeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
+    // The cell as the table draws it (background, separators), without its text.
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    cell.text.clear();
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
     const QColor color = foreground.value<QColor>();
     QFont font = option.font;
     font.setBold(true);
     const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(text) + 2 * kPadding;
-    const QRect cell = option.rect.adjusted(6, 0, -6, 0);
+    const QRect area = option.rect.adjusted(6, 0, -6, 0);
     const bool rightToLeft = option.direction == Qt::RightToLeft;
-    QRect badge(0, cell.top() + (cell.height() - kHeight) / 2, qMin(width, cell.width()), kHeight);
-    badge.moveLeft(rightToLeft ? cell.right() - badge.width() + 1 : cell.left());
+    QRect badge(0, area.top() + (area.height() - kHeight) / 2, qMin(width, area.width()), kHeight);
+    badge.moveLeft(rightToLeft ? area.right() - badge.width() + 1 : area.left());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
@@ -41,7 +49,10 @@ void BadgeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->drawRoundedRect(QRectF(badge), kHeight / 2.0, kHeight / 2.0);
     painter->setFont(font);
     painter->setPen(color);
-    painter->drawText(badge, Qt::AlignCenter, metrics.elidedText(text, Qt::ElideRight, badge.width() - 8));
+    // Eliding only when the text does not fit: it would drop the isolation
+    // marks that keep numbers in order in Arabic.
+    painter->drawText(badge, Qt::AlignCenter,
+                      width <= badge.width() ? text : metrics.elidedText(text, Qt::ElideRight, badge.width() - 8));
     painter->restore();
 }
 

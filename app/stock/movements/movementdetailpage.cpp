@@ -51,22 +51,30 @@ QPushButton *pageButton(const QString &name, const QString &icon, QWidget *paren
     return button;
 }
 
-// One "label : value" pair of the card; the value as plain text.
+// One "label : value" pair of the card, the label in bold; the value as
+// plain text, next to the label in either direction.
 QWidget *pair(const QString &label, const QString &value, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *name = new QLabel(label, row);
+    layout->setSpacing(6);
+    auto *name = new QLabel(label + QStringLiteral(" :"), row);
     name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    auto *text = new QLabel(QStringLiteral(" : ") + value, row);
+    auto *text = new QLabel(value, row);
     text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(name);
-    layout->addWidget(text, 1);
+    layout->addWidget(name, 0, Qt::AlignTop);
+    // Placed by the layout, which follows the page's direction, rather than
+    // by the label, which follows its text's (a code reads left to right).
+    // Long texts (observations) wrap within the card.
+    if (value.size() > 80) {
+        text->setWordWrap(true);
+        layout->addWidget(text, 1);
+    } else {
+        layout->addWidget(text, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    }
     return row;
 }
 
@@ -172,8 +180,13 @@ void MovementDetailPage::showDetail()
     m_banner->setVisible(hasDurableLine(m_detail.lines));
     m_banner->setObjectName(complete ? QStringLiteral("mvt_complet") : QStringLiteral("mvt_incomplet"));
     const QColor color = complete ? theme::kSuccess : badge::kPending;
-    m_banner->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                                .arg(m_banner->objectName(), color.lighter(190).name(), color.name()));
+    m_banner->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgba(%2, %3, %4, 0.14); border: 1px solid %5; "
+                                           "border-radius: 10px; }")
+                                .arg(m_banner->objectName())
+                                .arg(color.red())
+                                .arg(color.green())
+                                .arg(color.blue())
+                                .arg(color.name()));
     m_bannerIcon->setPixmap(materialIcon(complete ? QStringLiteral("check_circle") : QStringLiteral("info"), color, 24)
                                 .pixmap(24, 24));
     m_bannerText->setText(inv::tr(this, complete ? u"mvt_tout_inventorie" : u"mvt_a_affecter"));

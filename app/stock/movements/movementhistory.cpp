@@ -96,13 +96,16 @@ QString historyDetailText(const MovementKind &kind, const MovementHistoryRow &ro
         return row.detail;
     QString text = trIn(language, QStringLiteral("motif_") + row.detail);
     if (!row.pvNumber.isEmpty())
-        text += QStringLiteral(" - ") + row.pvNumber;
+        text += QStringLiteral(" - ") + isolateLtr(row.pvNumber);
     return text;
 }
 
 QString historySearchText(const MovementKind &kind, const MovementHistoryRow &row, QStringView language)
 {
-    return (row.number + u' ' + historyDetailText(kind, row, language)).toLower();
+    QString text = row.number + u' ' + historyDetailText(kind, row, language);
+    text.remove(QChar(0x2066));
+    text.remove(QChar(0x2069));
+    return text.toLower();
 }
 
 MovementDetail loadMovement(AppDatabase &db, const MovementKind &kind, qint64 voucherId)

@@ -42,12 +42,13 @@ QList<MovementHistoryRow> listMovements(AppDatabase &db, const MovementKind &kin
 
 // The text the history shows and searches in its detail column: for a
 // write-off the translated motif ("motif_" + value) followed, when there
-// is a PV number, by " - " + that number; otherwise the office label.
+// is a PV number, by " - " + that number (isolated left to right);
+// otherwise the office label.
 // Translation in `language`.
 QString historyDetailText(const MovementKind &kind, const MovementHistoryRow &row, QStringView language);
 
 // What the history's search looks in: the number, a blank and the detail
-// text, lower-cased.
+// text, lower-cased, without isolation marks.
 QString historySearchText(const MovementKind &kind, const MovementHistoryRow &row, QStringView language);
 
 // The voucher as its detail shows it.

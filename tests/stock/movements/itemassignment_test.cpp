@@ -23,9 +23,9 @@ class ItemAssignment : public testing::Test
 {
 protected:
     MovementFixture f;
-    const MovementKind &D = MovementFixture::handOverKind();
-    const MovementKind &R = MovementFixture::returnKind();
-    const MovementKind &W = MovementFixture::writeOffKind();
+    const MovementKind &D = f.D;
+    const MovementKind &R = f.R;
+    const MovementKind &W = f.W;
 
     // Items 1 and 2 handed over to office A, item 3 to office B.
     qint64 toA = f.voucher(D, f.officeA);

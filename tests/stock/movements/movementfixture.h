@@ -76,6 +76,9 @@ public:
 
     qint64 stateRows() { return db().queryScalar(u"SELECT COUNT(*) FROM inventaire_etat")->toLongLong(); }
 
+    const inv::MovementKind &D = handOverKind();
+    const inv::MovementKind &R = returnKind();
+    const inv::MovementKind &W = writeOffKind();
     qint64 moyens = service();
     qint64 officeA = office(moyens, QStringLiteral("Bureau A"));
     qint64 officeB = office(moyens, QStringLiteral("Bureau B"));

@@ -26,9 +26,9 @@ class MovementHistory : public testing::Test
 {
 protected:
     MovementFixture f;
-    const MovementKind &D = MovementFixture::handOverKind();
-    const MovementKind &R = MovementFixture::returnKind();
-    const MovementKind &W = MovementFixture::writeOffKind();
+    const MovementKind &D = f.D;
+    const MovementKind &R = f.R;
+    const MovementKind &W = f.W;
 
     qint64 count(QStringView table)
     {
@@ -78,7 +78,7 @@ TEST_F(MovementHistory, SearchFindsTranslatedMotifPvNumberAndOffice)
 
     const QList<MovementHistoryRow> writeOffs = listMovements(f.db(), W, Period{});
     ASSERT_EQ(writeOffs.size(), 2);
-    EXPECT_EQ(historyDetailText(W, writeOffs[1], u"fr"), QStringLiteral("Panne - PV-12"));
+    EXPECT_EQ(historyDetailText(W, writeOffs[1], u"fr"), QStringLiteral("Panne - ") + isolateLtr(QStringLiteral("PV-12")));
     EXPECT_EQ(historyDetailText(W, writeOffs[0], u"fr"), QStringLiteral("Perte"));
     const QList<MovementHistoryRow> handOvers = listMovements(f.db(), D, Period{});
     struct Case

@@ -100,7 +100,7 @@ TEST_F(MovementPages, WriteOffHistoryFindsItsTranslatedMotifAndTheDayPeriodIsEmp
 {
     auto *page = go<MovementHistoryPage>(invtest::adminSession(), QStringLiteral("/historique_reforme"));
     ASSERT_TRUE(waitFor([&] { return page->isComplete(); }));
-    EXPECT_EQ(page->table()->cellText(0, 3), QStringLiteral("Panne - PV-2025-07"));
+    EXPECT_EQ(page->table()->cellText(0, 3), QStringLiteral("Panne - ") + isolateLtr(QStringLiteral("PV-2025-07")));
     typeInto(QStringLiteral("historique_recherche"), QStringLiteral("PANNE"));
     EXPECT_EQ(page->table()->visibleRowCount(), 1);
     page->setPeriod(Period{QStringLiteral("jour"), std::nullopt, std::nullopt});
@@ -202,6 +202,7 @@ TEST_F(MovementPages, Screenshots)
         db.execute(u"INSERT INTO reformes_details (id_reforme, id_produit, quantite, id_bureau) VALUES (1, 1, 1, NULL)");
     });
     auto save = [&](QWidget *w, const QString &name) {
+        clearMessage();
         QTest::qWait(60);
         EXPECT_TRUE(w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")))) << name.toStdString();
     };
