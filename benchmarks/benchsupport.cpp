@@ -10,6 +10,19 @@ namespace {
 std::unique_ptr<inv::Connection> g_connection;
 } // namespace
 
+QString dataFolderArgument(int argc, char **argv, std::vector<char *> &rest)
+{
+    QString folder = qEnvironmentVariable("INVENTAIRE_BENCH_DATA");
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--data=", 0) == 0)
+            folder = QString::fromLocal8Bit(arg.substr(7).c_str());
+        else
+            rest.push_back(argv[i]);
+    }
+    return folder;
+}
+
 inv::Connection &connection()
 {
     return *g_connection;

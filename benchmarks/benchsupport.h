@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QString>
+
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -19,6 +21,11 @@
 struct sqlite3_stmt;
 
 namespace invbench {
+
+// The benchmark programs' own option, --data=DIR (or INVENTAIRE_BENCH_DATA):
+// the folder of the data set. The other arguments are left in `rest`, for
+// the application and Google Benchmark.
+QString dataFolderArgument(int argc, char **argv, std::vector<char *> &rest);
 
 // The data set's connection, opened by main on the measuring thread.
 inv::Connection &connection();

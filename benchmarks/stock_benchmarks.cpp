@@ -431,15 +431,8 @@ void printSummary(const MedianReporter &reporter)
 int main(int argc, char **argv)
 {
     // Our own option first, then Google Benchmark's.
-    QString folder = qEnvironmentVariable("INVENTAIRE_BENCH_DATA");
     std::vector<char *> rest;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--data=", 0) == 0)
-            folder = QString::fromLocal8Bit(arg.substr(7).c_str());
-        else
-            rest.push_back(argv[i]);
-    }
+    const QString folder = dataFolderArgument(argc, argv, rest);
     int restCount = int(rest.size());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

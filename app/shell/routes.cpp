@@ -16,6 +16,8 @@
 #include "stock/inventory/uninventoriedpage.h"
 #include "stock/products/productspage.h"
 #include "stock/movements/movementeditorpage.h"
+#include "stock/movements/movementdetailpage.h"
+#include "stock/movements/movementhistorypage.h"
 
 #include <QMetaType>
 #include <QVariantMap>
@@ -134,10 +136,12 @@ QWidget *buildPage(const QString &requested, const QVariant &argument)
         const QString k = kind.toString();
         if (route == QStringLiteral("/bon_") + k) // 12: the movement voucher editor
             return MovementEditorPage::create(*movementKindNamed(kind), argument);
-        if (route == QStringLiteral("/historique_") + k + QStringLiteral("_detail")) // 13
-            return placeholderFor(QStringLiteral("/historique_") + k);
+        if (route == QStringLiteral("/historique_") + k + QStringLiteral("_detail")) { // 13
+            const MovementKind &movement = *movementKindNamed(kind);
+            return id ? MovementDetailPage::create(movement, *id) : MovementHistoryPage::create(movement);
+        }
         if (route == QStringLiteral("/historique_") + k) // 14
-            return placeholderFor(route);
+            return MovementHistoryPage::create(*movementKindNamed(kind));
     }
     return placeholderFor(route); // 15
 }
