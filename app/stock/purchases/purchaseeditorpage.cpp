@@ -70,6 +70,9 @@ QLineEdit *dateField(const QString &key, QToolButton *&button, QWidget *parent)
     row->setContentsMargins(4, 0, 4, 0);
     row->addStretch(1);
     row->addWidget(button);
+    // Room for the button on both sides: the text never runs under it,
+    // whichever side the language puts it on.
+    edit->setTextMargins(22, 0, 22, 0);
     return edit;
 }
 
@@ -97,6 +100,9 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     column->setSpacing(14);
 
     auto labelled = [this](const QString &key, QWidget *field) {
+        // A line edit's own minimum follows the widest glyph of the font,
+        // which Amiri makes far wider than any number or name typed here.
+        field->setMinimumWidth(90);
         auto *box = new QWidget;
         auto *layout = new QVBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -140,6 +146,7 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     QBoxLayout *header = group();
     header->addWidget(labelled(QStringLiteral("achats_numero"), m_number), 1);
     header->addWidget(labelled(QStringLiteral("col_date"), m_dateField), 1);
+    m_dateField->setMinimumWidth(190); // the whole date and time, in either font
     header->addWidget(labelled(QStringLiteral("achats_fournisseur"), m_supplier), 4);
 
     m_section = new QLabel;
