@@ -31,15 +31,7 @@ double msSince(Clock::time_point start)
 
 void BM_PurchaseProductsStatementFloor(benchmark::State &state)
 {
-    BareStatements floor({inv::kPurchaseProductsSql});
-    if (!floor.error().empty()) {
-        state.SkipWithError(floor.error().c_str());
-        return;
-    }
-    std::int64_t rows = 0;
-    for (auto _ : state)
-        rows += floor.run();
-    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+    measureFloor(state, {inv::kPurchaseProductsSql});
 }
 
 void BM_PurchaseProductsLoad(benchmark::State &state)

@@ -55,27 +55,6 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-// A read-only field showing a date, with a small button at its end.
-QLineEdit *dateField(const QString &key, QToolButton *&button, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(key);
-    edit->setReadOnly(true);
-    edit->setCursor(Qt::PointingHandCursor);
-    button = new QToolButton(edit);
-    button->setObjectName(key + QStringLiteral("_bouton"));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px; }"));
-    auto *row = new QHBoxLayout(edit);
-    row->setContentsMargins(4, 0, 4, 0);
-    row->addStretch(1);
-    row->addWidget(button);
-    // Room for the button on both sides: the text never runs under it,
-    // whichever side the language puts it on.
-    edit->setTextMargins(22, 0, 22, 0);
-    return edit;
-}
-
 // A cell widget of the lines table: its content centred in the row height.
 QWidget *cellHolder(QWidget *content)
 {
@@ -129,7 +108,7 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     m_number = new QLineEdit;
     m_number->setObjectName(QStringLiteral("achat_num"));
     QToolButton *dateButton = nullptr;
-    m_dateField = dateField(QStringLiteral("achat_date"), dateButton, nullptr);
+    m_dateField = dateFieldWithButton(QStringLiteral("achat_date"), dateButton);
     dateButton->setIcon(materialIcon(QStringLiteral("calendar_today")));
     connect(dateButton, &QToolButton::clicked, this, &PurchaseEditorPage::pickVoucherDate);
     m_dateField->installEventFilter(this);
@@ -178,7 +157,7 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     m_quantity->setObjectName(QStringLiteral("achat_quantite"));
     m_quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(m_quantity, &QLineEdit::returnPressed, this, &PurchaseEditorPage::addFromEntry);
-    m_expiryField = dateField(QStringLiteral("achat_peremption"), m_expiryButton, nullptr);
+    m_expiryField = dateFieldWithButton(QStringLiteral("achat_peremption"), m_expiryButton);
     connect(m_expiryButton, &QToolButton::clicked, this, [this] {
         if (m_entryExpiry.isEmpty()) {
             pickEntryExpiry();
