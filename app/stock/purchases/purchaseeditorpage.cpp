@@ -9,6 +9,7 @@
 #include "core/formatting.h"
 #include "core/icons.h"
 #include "core/quantity.h"
+#include "core/session.h"
 #include "core/theme.h"
 #include "core/translations.h"
 #include "data/databaseworker.h"
@@ -70,7 +71,8 @@ QWidget *cellHolder(QWidget *content)
 } // namespace
 
 PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget *parent)
-    : QWidget(parent), m_voucherId(voucherId), m_date(appNow())
+    : QWidget(parent), m_voucherId(voucherId),
+      m_canModify(canModify(voucherId ? u"historique_achat" : u"bon_achat")), m_date(appNow())
 {
     setObjectName(QStringLiteral("editeur_achat"));
     auto *content = new QWidget;
@@ -206,6 +208,7 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     m_validate->setProperty("variant", QStringLiteral("success"));
     m_validate->setCursor(Qt::PointingHandCursor);
     connect(m_validate, &QPushButton::clicked, this, &PurchaseEditorPage::save);
+    m_validate->setEnabled(m_canModify); // seeing the page is not the right to save
     buttons->addWidget(m_validate);
     if (m_voucherId) {
         m_cancel = new QPushButton;
@@ -593,7 +596,7 @@ void PurchaseEditorPage::pickLineExpiry(int row)
 
 void PurchaseEditorPage::save()
 {
-    if (m_busy || m_loading)
+    if (m_busy || m_loading || !m_canModify)
         return;
     QList<PurchaseEntry> entries = m_entries;
     const ActionResult read = readPurchaseEntries(entries);
@@ -635,7 +638,7 @@ void PurchaseEditorPage::save()
 void PurchaseEditorPage::setBusy(bool busy)
 {
     m_busy = busy;
-    m_validate->setEnabled(!busy);
+    m_validate->setEnabled(!busy && m_canModify);
 }
 
 void PurchaseEditorPage::markChanged()

@@ -91,6 +91,7 @@ private:
     void retranslate();
 
     std::optional<qint64> m_voucherId;
+    bool m_canModify;
     bool m_loading = true;
     bool m_busy = false;
     bool m_wide = false;

@@ -218,6 +218,17 @@ TEST_F(PurchaseEditorTest, LeavingUnsavedLinesAsksAndASaveGoesToTheDetail)
     EXPECT_EQ(rows.size(), 2u);
 }
 
+TEST_F(PurchaseEditorTest, SeeingWithoutModifyingCannotSave)
+{
+    login(invtest::userSession({{QStringLiteral("bon_achat"), true, false}}));
+    PurchaseEditorPage *page = open(std::nullopt);
+    page->addByExactCode(QStringLiteral("A10"));
+    EXPECT_FALSE(find<QPushButton>(QStringLiteral("achat_valider"))->isEnabled());
+    page->save();
+    EXPECT_FALSE(page->isBusy());
+    EXPECT_EQ(rowsOf(u"achats").size(), 1u);
+}
+
 TEST_F(PurchaseEditorTest, Screenshots)
 {
     const QString folder = qEnvironmentVariable("INVENTAIRE_SCREENSHOTS");
