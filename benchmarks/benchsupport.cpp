@@ -84,4 +84,17 @@ void MedianReporter::ReportRuns(const std::vector<Run> &reports)
     ConsoleReporter::ReportRuns(reports);
 }
 
+void measureFloor(benchmark::State &state, std::initializer_list<QStringView> sqls)
+{
+    BareStatements floor(sqls);
+    if (!floor.error().empty()) {
+        state.SkipWithError(floor.error().c_str());
+        return;
+    }
+    std::int64_t rows = 0;
+    for (auto _ : state)
+        rows += floor.run();
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+
 } // namespace invbench

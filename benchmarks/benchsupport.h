@@ -55,6 +55,10 @@ private:
     std::string m_error;
 };
 
+// Measures `sqls` stepped to their end as the floor of what runs them, with
+// the rows they gave per iteration as the counter "rows".
+void measureFloor(benchmark::State &state, std::initializer_list<QStringView> sqls);
+
 // Console output, keeping the median real time (in the benchmark's unit) and
 // the median counters of each benchmark by its full name ("BM_X" or
 // "BM_X/1").

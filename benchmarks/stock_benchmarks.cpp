@@ -61,15 +61,7 @@ using namespace invbench;
 // The floor: the load statement stepped to its end, no column read.
 void BM_ProductsLoadStatementFloor(benchmark::State &state)
 {
-    BareStatements floor({inv::kProductsLoadSql});
-    if (!floor.error().empty()) {
-        state.SkipWithError(floor.error().c_str());
-        return;
-    }
-    std::int64_t rows = 0;
-    for (auto _ : state)
-        rows += floor.run();
-    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+    measureFloor(state, {inv::kProductsLoadSql});
 }
 
 // Every statement of the load stepped to its end, no column read: the load

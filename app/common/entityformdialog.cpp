@@ -154,19 +154,9 @@ QWidget *EntityFormDialog::buildControl(Field &field, const FormValues &initial)
         return combo;
     }
     if (definition.isDate) {
-        auto *edit = new QLineEdit;
-        edit->setObjectName(name);
-        edit->setReadOnly(true);
-        edit->setCursor(Qt::PointingHandCursor);
+        QToolButton *button = nullptr;
+        QLineEdit *edit = dateFieldWithButton(name, button);
         field.date = value.section(u' ', 0, 0);
-        auto *button = new QToolButton(edit);
-        button->setObjectName(name + QStringLiteral("_bouton"));
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px; }"));
-        auto *row = new QHBoxLayout(edit);
-        row->setContentsMargins(4, 0, 4, 0);
-        row->addStretch(1);
-        row->addWidget(button);
         const QString key = definition.key;
         connect(button, &QToolButton::clicked, this, [this, key] {
             for (Field &f : m_fields) {
@@ -317,6 +307,24 @@ void EntityFormDialog::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return;
     QDialog::keyPressEvent(event);
+}
+
+QLineEdit *dateFieldWithButton(const QString &name, QToolButton *&button, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setCursor(Qt::PointingHandCursor);
+    button = new QToolButton(edit);
+    button->setObjectName(name + QStringLiteral("_bouton"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px; }"));
+    auto *row = new QHBoxLayout(edit);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->addStretch(1);
+    row->addWidget(button);
+    edit->setTextMargins(22, 0, 22, 0);
+    return edit;
 }
 
 void prepareCalendar(QCalendarWidget *calendar, const QWidget *context)

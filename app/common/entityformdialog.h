@@ -16,6 +16,8 @@
 #include <QHash>
 
 class QCalendarWidget;
+class QLineEdit;
+class QToolButton;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -77,6 +79,11 @@ private:
     QPushButton *m_save;
     bool m_busy = false;
 };
+
+// A read-only date field with a small borderless button at its end (element
+// keys `name` and name + "_bouton"); its text keeps clear of the button on
+// either side, whichever side the language puts it on.
+QLineEdit *dateFieldWithButton(const QString &name, QToolButton *&button, QWidget *parent = nullptr);
 
 // Sets up a date picker's calendar: the selectable days 2000-01-01 to
 // 2100-01-01 and a compact layout in both languages.

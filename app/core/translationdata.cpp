@@ -300,6 +300,12 @@ constexpr TranslationEntry kEntries[] = {
     {u"achats_confirmer_suppr", u"Supprimer le bon d'achat", u"حذف وصل الشراء"},
     {u"achats_retour_historique", u"Retour à l'historique", u"العودة إلى السجل"},
 
+    // Purchase voucher editor: leaving with unsaved lines, a voucher gone
+    {u"achats_quitter_question", u"Les lignes du bon ne sont pas enregistrées. Quitter sans enregistrer ?", u"أسطر الوصل غير محفوظة. هل تريد المغادرة دون حفظ؟"},
+    {u"achats_quitter", u"Quitter sans enregistrer", u"المغادرة دون حفظ"},
+    {u"achats_introuvable", u"bon d'achat introuvable.", u"وصل الشراء غير موجود."},
+    {u"achats_effacer_peremption", u"Effacer la date de péremption", u"مسح تاريخ انتهاء الصلاحية"},
+
     // Period filter
     {u"periode_tout", u"Tout", u"الكل"},
     {u"periode_jour", u"Aujourd'hui", u"اليوم"},

@@ -6,11 +6,42 @@
 #include "data/databaseworker.h"
 #include "frame/messagebar.h"
 
+#include <QPointer>
+#include <QWidget>
+
 namespace inv {
 
 namespace {
 Navigator *g_navigator = nullptr;
+
+struct PendingLeave
+{
+    QPointer<QWidget> page;
+    LeaveCheck check;
+};
+PendingLeave g_leave;
+
+// Runs `go` now, or through the leave check of a page still shown; the
+// check is withdrawn before the navigation it lets through.
+void leaveThen(std::function<void()> go)
+{
+    if (!g_leave.page || !g_leave.check || !isShown(g_leave.page)) {
+        g_leave = {};
+        go();
+        return;
+    }
+    const LeaveCheck check = g_leave.check;
+    check([go = std::move(go)] {
+        g_leave = {};
+        go();
+    });
+}
 } // namespace
+
+void setLeaveCheck(QWidget *page, LeaveCheck check)
+{
+    g_leave = check ? PendingLeave{page, std::move(check)} : PendingLeave{};
+}
 
 Navigator *navigator()
 {
@@ -24,8 +55,10 @@ void setNavigator(Navigator *navigator)
 
 void navigateTo(QWidget *, const QString &route, const QVariant &argument)
 {
-    if (Navigator *root = navigator())
-        root->navigateTo(route, argument);
+    leaveThen([route, argument] {
+        if (Navigator *root = navigator())
+            root->navigateTo(route, argument);
+    });
 }
 
 void openRoute(QWidget *, const QString &route, const QVariant &argument)
@@ -36,19 +69,23 @@ void openRoute(QWidget *, const QString &route, const QVariant &argument)
 
 void goBack(QWidget *)
 {
-    if (Navigator *root = navigator())
-        root->goBack();
+    leaveThen([] {
+        if (Navigator *root = navigator())
+            root->goBack();
+    });
 }
 
 void goBackTo(QWidget *, const QString &route)
 {
-    Navigator *root = navigator();
-    if (!root)
-        return;
-    if (root->depth() > 1 && root->routeBelow() == route)
-        root->goBack();
-    else
-        root->navigateTo(route, QVariant());
+    leaveThen([route] {
+        Navigator *root = navigator();
+        if (!root)
+            return;
+        if (root->depth() > 1 && root->routeBelow() == route)
+            root->goBack();
+        else
+            root->navigateTo(route, QVariant());
+    });
 }
 
 QString currentRoute()
@@ -71,11 +108,13 @@ bool isShown(const QWidget *page)
 
 void logout(QWidget *)
 {
-    endSession();
-    closeDatabase();
-    clearMessage();
-    if (Navigator *root = navigator())
-        root->resetTo(QStringLiteral("/"));
+    leaveThen([] {
+        endSession();
+        closeDatabase();
+        clearMessage();
+        if (Navigator *root = navigator())
+            root->resetTo(QStringLiteral("/"));
+    });
 }
 
 void toggleLanguage(QWidget *context)

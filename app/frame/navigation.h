@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class QWidget;
 
 namespace inv {
@@ -53,6 +55,15 @@ int historyDepth();
 // Whether `page` (or the page that holds it) is still shown: asynchronous
 // work checks it before touching a page or navigating.
 bool isShown(const QWidget *page);
+
+// A page holding entries not yet saved asks before it is replaced: while
+// `page` is in the history, navigateTo, goBack, goBackTo and logout hand
+// their navigation to `check`, which runs it (at once, or once the user
+// agrees) or drops it. Pushing a page on top does not ask: the page stays
+// below. One check at a time; an empty function, or the page's end,
+// withdraws it.
+using LeaveCheck = std::function<void(std::function<void()> leave)>;
+void setLeaveCheck(QWidget *page, LeaveCheck check);
 
 // Ends the session, closes the database and shows the login page with
 // nothing earlier in the history.

@@ -18,6 +18,7 @@
 #include "stock/movements/movementeditorpage.h"
 #include "stock/movements/movementdetailpage.h"
 #include "stock/movements/movementhistorypage.h"
+#include "stock/purchases/purchaseeditorpage.h"
 
 #include <QMetaType>
 #include <QVariantMap>
@@ -123,7 +124,7 @@ QWidget *buildPage(const QString &requested, const QVariant &argument)
     if (route == u"/droits") // 6: the rights editor of an account, else the users page
         return id ? RightsEditorPage::create(*id) : createUsersPage();
     if (route == u"/bon_achat") // 7: the purchase editor, editing `id` or new
-        return placeholderFor(route);
+        return PurchaseEditorPage::create(id);
     if (route == u"/historique_achat_detail" && id) // 8
         return placeholderFor(route);
     if (route == u"/inventorier") // 9: the "achat" and "produit" entries of the map
