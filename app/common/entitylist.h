@@ -75,6 +75,9 @@ struct EntityListConfig
     QString emptyKey;
     QList<ListColumn> columns;
     std::function<TextRows(AppDatabase &)> load;
+    // optional, for long lists: the first screen of rows, shown while `load`
+    // reads the whole list
+    std::function<TextRows(AppDatabase &)> loadFirst;
     std::function<FormFields(AppDatabase &)> formFields;
     std::function<ActionResult(AppDatabase &, const FormValues &)> insert;
     std::function<ActionResult(AppDatabase &, qint64, const FormValues &)> update;

@@ -109,9 +109,25 @@ void EntityListPage::reload()
     m_loading = true;
     m_loaded = false;
     m_area->showLoading();
+    const int run = ++m_loadRun;
+    if (m_config.loadFirst) {
+        // A long list shows its first screen while the whole list is read
+        // by the next job; an error is left to that job.
+        dbCall(
+            this, [load = m_config.loadFirst](AppDatabase &db) { return load(db); },
+            [this, run](const DbOutcome<TextRows> &outcome) {
+                if (run != m_loadRun || !m_loading || !outcome.ok())
+                    return;
+                m_loaded = true;
+                m_rows = outcome.value();
+                showRows();
+            });
+    }
     dbCall(
         this, [load = m_config.load](AppDatabase &db) { return load(db); },
-        [this](const DbOutcome<TextRows> &outcome) {
+        [this, run](const DbOutcome<TextRows> &outcome) {
+            if (run != m_loadRun)
+                return;
             m_loading = false;
             if (!outcome.ok()) {
                 m_area->showError(outcome.errorText());

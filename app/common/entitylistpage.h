@@ -31,6 +31,7 @@ public:
     static QWidget *create(EntityListConfig config);
 
     void reload();
+    // True until the whole list is read (its first screen may be shown).
     bool isLoading() const { return m_loading; }
     const TextRows &rows() const { return m_rows; }
     DataTableCard *table() const { return m_table; }
@@ -63,6 +64,7 @@ private:
     QStringList m_searchTexts; // made at the first search after the rows change
     bool m_loading = true;
     bool m_loaded = false; // rows are shown
+    int m_loadRun = 0;     // the latest reload; answers of earlier ones are dropped
     QSet<QString> m_busyControls; // element keys of the buttons whose work runs
     bool m_formPending = false;   // a form is being read or is open
 

@@ -12,6 +12,10 @@
 #include "reference/establishmentpage.h"
 #include "reference/referencepages.h"
 #include "stock/products/productspage.h"
+#include "stock/purchases/purchasedetailpage.h"
+#include "stock/purchases/purchasehistorypage.h"
+#include "stock/inventory/itemdetailpage.h"
+#include "stock/inventory/registerpage.h"
 
 #include <QMetaType>
 #include <QVariantMap>
@@ -73,6 +77,10 @@ QWidget *pageOfTable(const QString &route)
         return EstablishmentPage::create();
     if (route == u"/produits")
         return createProductsPage();
+    if (route == u"/historique_achat")
+        return PurchaseHistoryPage::create();
+    if (route == u"/registre_inventaire")
+        return createRegisterPage();
     if (QWidget *page = createReferencePage(QStringView(route).mid(1)))
         return page;
     return placeholderFor(route);
@@ -136,7 +144,7 @@ QWidget *buildPage(const QString &requested, const QVariant &argument)
     if (route == u"/bon_achat") // 7: the purchase editor, editing `id` or new
         return placeholderFor(route);
     if (route == u"/historique_achat_detail" && id) // 8
-        return placeholderFor(route);
+        return PurchaseDetailPage::create(*id);
     if (route == u"/inventorier") { // 9: the "achat" and "produit" entries of the map
         const QVariantMap entries = argument.metaType().id() == QMetaType::QVariantMap
                                         ? argument.toMap() : QVariantMap();
@@ -144,7 +152,7 @@ QWidget *buildPage(const QString &requested, const QVariant &argument)
         return placeholderFor(route);
     }
     if (route == u"/inventaire_detail" && id) // 10
-        return placeholderFor(route);
+        return ItemDetailPage::create(*id);
     if (route == u"/fiche_inventaire") // 11
         return placeholderFor(route);
     for (QStringView kind : kMovementKinds) {
