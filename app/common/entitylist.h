@@ -102,6 +102,10 @@ struct EntityListConfig
     bool reloadAfterDelete = true; // false: the deleted row leaves the list unread
     // optional: the text a row is found by, instead of its id and cells
     std::function<QString(const TextRow &)> searchText;
+    // optional, for long lists: every row's search text in `language` (lower
+    // case, without isolation marks), made on the database worker once the
+    // whole list is shown, so that the first keystroke finds them ready
+    std::function<QStringList(const TextRows &, const QString &language)> searchTexts;
 };
 
 // Text of a cell: the column's value, translated and isolated as configured.

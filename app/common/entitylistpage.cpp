@@ -152,6 +152,7 @@ void EntityListPage::showRows()
         headers.append(inv::tr(u"col_actions"));
 
     m_searchTexts.clear(); // made again when a search needs them
+    ++m_searchRun;
     m_table->setHeaders(headers);
     const int actionColumn = !hasActions ? -1 : (m_config.actionsFirst ? 0 : int(headers.size()) - 1);
     m_table->setActionColumn(actionColumn, [this](int row) { return actionsFor(row); });
@@ -162,6 +163,21 @@ void EntityListPage::showRows()
     });
     m_area->showContent();
     applyFilter();
+    if (!m_loading && m_config.searchTexts)
+        prepareSearchTexts();
+}
+
+void EntityListPage::prepareSearchTexts()
+{
+    const int run = m_searchRun;
+    const QString language = currentLanguage();
+    dbCall(
+        this, [make = m_config.searchTexts, rows = m_rows, language](AppDatabase &) { return make(rows, language); },
+        [this, run, language](const DbOutcome<QStringList> &outcome) {
+            if (run == m_searchRun && language == currentLanguage() && outcome.ok() && m_searchTexts.isEmpty()
+                && outcome.value().size() == m_rows.size())
+                m_searchTexts = outcome.value();
+        });
 }
 
 TableRow EntityListPage::cellsOf(const TextRow &row, bool hasActions) const
@@ -187,6 +203,8 @@ void EntityListPage::applyFilter()
         m_table->showAllRows();
         return;
     }
+    if (m_searchTexts.isEmpty() && m_config.searchTexts)
+        m_searchTexts = m_config.searchTexts(m_rows, currentLanguage());
     if (m_searchTexts.isEmpty()) {
         // Each row's own search text, or its id and column texts; without
         // isolation marks, lower case.

@@ -23,8 +23,6 @@ namespace inv {
 
 namespace {
 
-enum BodyPage { Detail, NotFound };
-
 // Background and text colours of a state badge.
 std::pair<QColor, QColor> badgeColours(const QString &state)
 {
@@ -89,15 +87,9 @@ TableRow historyCells(const TextRow &row)
 ItemDetailPage::ItemDetailPage(qint64 itemId, QWidget *parent) : QWidget(parent), m_id(itemId)
 {
     setObjectName(QStringLiteral("detail_inventaire"));
-    m_body = new QStackedWidget;
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *detail = new QWidget;
-    detail->setObjectName(QStringLiteral("page_fond"));
-    auto *layout = new QVBoxLayout(detail);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    m_body = createDetailBody(this);
+    QWidget *detail = m_body.content->parentWidget();
+    QVBoxLayout *layout = m_body.content;
     layout->addWidget(detailCard(&m_cardLayout));
     m_purchase = new QPushButton(materialIcon(QStringLiteral("receipt"), theme::kAccent), QString(), detail);
     m_purchase->setObjectName(QStringLiteral("inv_bon_achat"));
@@ -114,21 +106,7 @@ ItemDetailPage::ItemDetailPage(qint64 itemId, QWidget *parent) : QWidget(parent)
     m_history = new DataTableCard(detail);
     m_history->setMinimumHeight(200);
     layout->addWidget(m_history, 1);
-    scroll->setWidget(detail);
-    m_body->addWidget(scroll);
-
-    m_notFound = new QLabel;
-    m_notFound->setObjectName(QStringLiteral("introuvable"));
-    m_notFound->setTextFormat(Qt::PlainText);
-    m_notFound->setAlignment(Qt::AlignCenter);
-    m_notFound->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(theme::kError.name()));
-    m_body->addWidget(m_notFound);
-
-    m_area = new LoadArea(m_body, this);
-    connect(m_area, &LoadArea::retryRequested, this, &ItemDetailPage::reload);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_area);
+    connect(m_body.area, &LoadArea::retryRequested, this, &ItemDetailPage::reload);
     connect(&AppState::instance(), &AppState::languageChanged, this, &ItemDetailPage::retranslate);
     reload();
 }
@@ -152,25 +130,16 @@ QWidget *ItemDetailPage::create(qint64 itemId)
     return new PageFrame(QStringLiteral("inv_detail_titre"), QStringLiteral("registre_inventaire"), page, {back});
 }
 
-PageFrame *ItemDetailPage::frame() const
-{
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto *frame = qobject_cast<PageFrame *>(w))
-            return frame;
-    }
-    return nullptr;
-}
-
 void ItemDetailPage::reload()
 {
     m_loading = true;
-    m_area->showLoading();
+    m_body.area->showLoading();
     dbCall(
         this, [id = m_id](AppDatabase &db) { return loadItem(db, id); },
         [this](const DbOutcome<ItemDetail> &outcome) {
             m_loading = false;
             if (!outcome.ok()) {
-                m_area->showError(outcome.errorText());
+                m_body.area->showError(outcome.errorText());
                 return;
             }
             m_detail = outcome.value();
@@ -180,19 +149,12 @@ void ItemDetailPage::reload()
 
 void ItemDetailPage::showDetail()
 {
-    m_area->showContent();
-    PageFrame *f = frame();
     if (!m_detail.header) {
-        m_notFound->setText(inv::tr(u"err_introuvable"));
-        m_body->setCurrentIndex(NotFound);
-        if (f)
-            f->setTitleSuffix(QString());
+        showDetailBody(m_body, std::nullopt);
         return;
     }
-    m_body->setCurrentIndex(Detail);
     const TextRow &h = *m_detail.header;
-    if (f)
-        f->setTitleSuffix(u' ' + isolateLtr(h[u"libelle"]));
+    showDetailBody(m_body, u' ' + isolateLtr(h[u"libelle"]));
     while (QLayoutItem *item = m_cardLayout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -233,8 +195,8 @@ void ItemDetailPage::showDetail()
 
 void ItemDetailPage::retranslate()
 {
-    m_area->retranslate();
-    if (m_area->currentWidget() == m_body)
+    m_body.area->retranslate();
+    if (detailBodyShown(m_body))
         showDetail();
 }
 

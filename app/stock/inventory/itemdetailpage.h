@@ -7,6 +7,7 @@
 // "err_introuvable" in red. Interface thread.
 
 #include "stock/inventory/register.h"
+#include "stock/purchases/purchasedetailpage.h"
 
 #include <QWidget>
 
@@ -37,15 +38,12 @@ private:
     void reload();
     void showDetail();
     void retranslate();
-    PageFrame *frame() const;
 
     qint64 m_id;
     ItemDetail m_detail;
     bool m_loading = true;
 
-    LoadArea *m_area;
-    QStackedWidget *m_body;
-    QLabel *m_notFound;
+    DetailBody m_body;
     QVBoxLayout *m_cardLayout;
     QPushButton *m_purchase;
     QLabel *m_historyTitle;

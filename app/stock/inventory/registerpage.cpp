@@ -18,6 +18,37 @@ ListColumn column(const QString &headerKey, const QString &field, bool isolate =
 
 } // namespace
 
+QStringList registerSearchTexts(const TextRows &rows, const QString &language)
+{
+    QStringList texts;
+    if (rows.isEmpty())
+        return texts;
+    const QString states[] = {trIn(language, u"etat_magasin").toLower(), trIn(language, u"etat_decharge").toLower(),
+                              trIn(language, u"etat_reforme").toLower()};
+    // Every row has the register's columns: their places are found once, and
+    // each text is made in one string, lowered in place.
+    const QStringList &columns = rows.first().columns();
+    const qsizetype id = columns.indexOf(u"id"), product = columns.indexOf(u"produit"),
+                    label = columns.indexOf(u"libelle"), serial = columns.indexOf(u"sn"),
+                    state = columns.indexOf(u"etat"), office = columns.indexOf(u"bureau");
+    texts.reserve(rows.size());
+    for (const TextRow &row : rows) {
+        const auto &values = row.values();
+        const auto value = [&values](qsizetype index) -> QStringView {
+            return index >= 0 && index < values.size() && values[index] ? QStringView(*values[index]) : QStringView();
+        };
+        const QStringView etat = value(state);
+        const QString &stateText = etat == u"decharge" ? states[1] : etat == u"reforme" ? states[2] : states[0];
+        QString text;
+        text.reserve(value(id).size() + value(product).size() + value(label).size() + value(serial).size()
+                     + stateText.size() + value(office).size() + 5);
+        text.append(value(id)).append(u' ').append(value(product)).append(u' ').append(value(label));
+        text.append(u' ').append(value(serial)).append(u' ').append(stateText).append(u' ').append(value(office));
+        texts.append(std::move(text).toLower());
+    }
+    return texts;
+}
+
 EntityListConfig registerPageConfig()
 {
     EntityListConfig config;
@@ -49,12 +80,7 @@ EntityListConfig registerPageConfig()
     config.update = [](AppDatabase &db, qint64 id, const FormValues &values) {
         return updateSerialNumber(db, id, values.value(QStringLiteral("sn")));
     };
-    // The text a unit is found by: its id and cells, the state in the
-    // current language (made straight from the row: the register is long).
-    config.searchText = [](const TextRow &row) {
-        return row[u"id"] + u' ' + row[u"produit"] + u' ' + row[u"libelle"] + u' ' + row[u"sn"] + u' '
-               + inv::tr(QStringLiteral("etat_") + row[u"etat"]) + u' ' + row[u"bureau"];
-    };
+    config.searchTexts = registerSearchTexts;
     config.remove = deleteItem;
     config.rowLabel = [](const TextRow &row) { return row[u"produit"] + u' ' + row[u"libelle"]; };
     config.extraActions = [](const TextRow &) {

@@ -15,6 +15,10 @@ namespace inv {
 // The number of units read first, before the whole register.
 inline constexpr int kRegisterFirstScreen = 60;
 
+// The text each unit is found by: its id, product, label, serial number,
+// state in `language` and office, lower case (any thread).
+QStringList registerSearchTexts(const TextRows &rows, const QString &language);
+
 EntityListConfig registerPageConfig();
 
 // The register in its frame.

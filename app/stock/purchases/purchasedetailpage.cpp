@@ -28,8 +28,6 @@ namespace inv {
 
 namespace {
 
-enum BodyPage { Detail, NotFound };
-
 QPushButton *button(const QString &objectName, const QString &icon, const QString &text, const QString &style)
 {
     auto *b = new QPushButton(materialIcon(icon, Qt::white), text.toUpper());
@@ -61,10 +59,12 @@ QWidget *detailCardLine(const QString &labelKey, const QString &value)
     auto *text = new QLabel(value, line);
     text->setObjectName(QStringLiteral("valeur_") + labelKey);
     text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The value stays beside its label in both directions (a stretched
+    // label would align a French value to the far side in Arabic).
     layout->addWidget(label, 0, Qt::AlignTop);
-    layout->addWidget(text, 1);
+    layout->addWidget(text);
+    layout->addStretch(1);
     return line;
 }
 
@@ -100,46 +100,66 @@ TableRow lineCells(const TextRow &line)
 
 } // namespace
 
-PurchaseDetailPage::PurchaseDetailPage(qint64 purchaseId, QWidget *parent) : QWidget(parent), m_id(purchaseId)
+DetailBody createDetailBody(QWidget *page)
 {
-    setObjectName(QStringLiteral("detail_achat"));
-    m_body = new QStackedWidget;
-
+    DetailBody body;
+    body.stack = new QStackedWidget;
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto *detail = new QWidget;
-    detail->setObjectName(QStringLiteral("page_fond"));
-    auto *layout = new QVBoxLayout(detail);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("page_fond"));
+    body.content = new QVBoxLayout(content);
+    body.content->setContentsMargins(0, 0, 0, 0);
+    body.content->setSpacing(14);
+    scroll->setWidget(content);
+    body.stack->addWidget(scroll);
+    body.notFound = new QLabel;
+    body.notFound->setObjectName(QStringLiteral("introuvable"));
+    body.notFound->setTextFormat(Qt::PlainText);
+    body.notFound->setAlignment(Qt::AlignCenter);
+    body.notFound->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(theme::kError.name()));
+    body.stack->addWidget(body.notFound);
+    body.area = new LoadArea(body.stack, page);
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(body.area);
+    return body;
+}
+
+void showDetailBody(const DetailBody &body, const std::optional<QString> &titleSuffix)
+{
+    body.area->showContent();
+    body.notFound->setText(inv::tr(u"err_introuvable"));
+    body.stack->setCurrentIndex(titleSuffix ? 0 : 1);
+    for (QWidget *w = body.area->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *frame = qobject_cast<PageFrame *>(w)) {
+            frame->setTitleSuffix(titleSuffix.value_or(QString()));
+            break;
+        }
+    }
+}
+
+bool detailBodyShown(const DetailBody &body)
+{
+    return body.area->currentWidget() == body.stack;
+}
+
+PurchaseDetailPage::PurchaseDetailPage(qint64 purchaseId, QWidget *parent) : QWidget(parent), m_id(purchaseId)
+{
+    setObjectName(QStringLiteral("detail_achat"));
+    m_body = createDetailBody(this);
+    QWidget *detail = m_body.content->parentWidget();
     QFrame *card = detailCard(&m_cardLayout);
-    m_card = card;
     m_lines = new DataTableCard(detail);
     m_lines->setMinimumHeight(220);
     m_buttons = new QWidget(detail);
     m_buttonLayout = new FlowLayout(m_buttons, 10, 10);
     m_buttonLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(card);
-    layout->addWidget(m_lines, 1);
-    layout->addWidget(m_buttons);
-    scroll->setWidget(detail);
-    m_body->addWidget(scroll);
-
-    m_notFound = new QLabel;
-    m_notFound->setObjectName(QStringLiteral("introuvable"));
-    m_notFound->setTextFormat(Qt::PlainText);
-    m_notFound->setAlignment(Qt::AlignCenter);
-    m_notFound->setProperty("role", QStringLiteral("erreur"));
-    m_notFound->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(theme::kError.name()));
-    m_body->addWidget(m_notFound);
-
-    m_area = new LoadArea(m_body, this);
-    connect(m_area, &LoadArea::retryRequested, this, &PurchaseDetailPage::reload);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_area);
-
+    m_body.content->addWidget(card);
+    m_body.content->addWidget(m_lines, 1);
+    m_body.content->addWidget(m_buttons);
+    connect(m_body.area, &LoadArea::retryRequested, this, &PurchaseDetailPage::reload);
     connect(&AppState::instance(), &AppState::languageChanged, this, &PurchaseDetailPage::retranslate);
     reload();
 }
@@ -150,25 +170,16 @@ QWidget *PurchaseDetailPage::create(qint64 purchaseId)
                          new PurchaseDetailPage(purchaseId));
 }
 
-PageFrame *PurchaseDetailPage::frame() const
-{
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto *frame = qobject_cast<PageFrame *>(w))
-            return frame;
-    }
-    return nullptr;
-}
-
 void PurchaseDetailPage::reload()
 {
     m_loading = true;
-    m_area->showLoading();
+    m_body.area->showLoading();
     dbCall(
         this, [id = m_id](AppDatabase &db) { return loadPurchaseDetail(db, id); },
         [this](const DbOutcome<PurchaseDetail> &outcome) {
             m_loading = false;
             if (!outcome.ok()) {
-                m_area->showError(outcome.errorText());
+                m_body.area->showError(outcome.errorText());
                 return;
             }
             m_detail = outcome.value();
@@ -178,17 +189,11 @@ void PurchaseDetailPage::reload()
 
 void PurchaseDetailPage::showDetail()
 {
-    m_area->showContent();
     if (!m_detail.header) {
-        m_notFound->setText(inv::tr(u"err_introuvable"));
-        m_body->setCurrentIndex(NotFound);
-        if (PageFrame *f = frame())
-            f->setTitleSuffix(QString());
+        showDetailBody(m_body, std::nullopt);
         return;
     }
-    m_body->setCurrentIndex(Detail);
-    if (PageFrame *f = frame())
-        f->setTitleSuffix(u' ' + isolateLtr((*m_detail.header)[u"num_achat"]));
+    showDetailBody(m_body, u' ' + isolateLtr((*m_detail.header)[u"num_achat"]));
     fillCard();
     m_lines->setHeaders({inv::tr(u"col_code"), inv::tr(u"achats_produit"), inv::tr(u"col_prix_achat"),
                          inv::tr(u"col_quantite"), inv::tr(u"achats_peremption"), inv::tr(u"achats_sous_total"),
@@ -329,8 +334,8 @@ void PurchaseDetailPage::startDelete()
 
 void PurchaseDetailPage::retranslate()
 {
-    m_area->retranslate();
-    if (m_area->currentWidget() == m_body)
+    m_body.area->retranslate();
+    if (detailBodyShown(m_body))
         showDetail();
 }
 

@@ -28,6 +28,25 @@ QWidget *detailCardLine(const QString &labelKey, const QString &value);
 // A detail card (white, rounded) and its layout of lines.
 QFrame *detailCard(QVBoxLayout **lines);
 
+// The body of a record's detail page: the loading ring or the load error
+// with its retry, then either the record's content (in a scroll area, its
+// layout `content`) or "err_introuvable" in red (element key "introuvable").
+struct DetailBody
+{
+    LoadArea *area = nullptr;
+    QStackedWidget *stack = nullptr;
+    QLabel *notFound = nullptr;
+    QVBoxLayout *content = nullptr;
+};
+
+// Creates the body as the whole of `page`.
+DetailBody createDetailBody(QWidget *page);
+// Shows the record, its frame's title followed by `titleSuffix`; without a
+// suffix (no record), "err_introuvable".
+void showDetailBody(const DetailBody &body, const std::optional<QString> &titleSuffix);
+// Whether the record or its absence is shown (not loading, no error).
+bool detailBodyShown(const DetailBody &body);
+
 class PurchaseDetailPage : public QWidget
 {
     Q_OBJECT
@@ -47,17 +66,13 @@ private:
     void fillButtons();
     void startDelete();
     void retranslate();
-    PageFrame *frame() const;
 
     qint64 m_id;
     PurchaseDetail m_detail;
     bool m_loading = true;
     bool m_deleting = false;
 
-    LoadArea *m_area;
-    QStackedWidget *m_body;
-    QLabel *m_notFound;
-    QWidget *m_card;
+    DetailBody m_body;
     QVBoxLayout *m_cardLayout;
     DataTableCard *m_lines;
     QWidget *m_buttons;

@@ -13,7 +13,9 @@
 #include "frame/pageframe.h"
 #include "stock/purchases/purchasehistory.h"
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -157,6 +159,9 @@ void PurchaseHistoryPage::showRows()
 {
     m_table->setRows(int(m_rows.size()), [rows = m_rows](int index) { return cellsOf(rows[index]); });
     m_table->setActionColumn(Details, [this](int row) { return actionsFor(row); });
+    // Long supplier names are elided so that the inventory column stays in view.
+    QHeaderView *header = m_table->view()->horizontalHeader();
+    header->resizeSection(Supplier, qMin(header->sectionSize(Supplier), 240));
     m_area->showContent();
     applyFilter();
 }
