@@ -193,6 +193,9 @@ void BM_RegisterPageFirstRows(benchmark::State &state)
         auto *list = bench.root->currentPage()->findChild<inv::EntityListPage *>();
         RootBench::waitUntil([&] { return !list->isLoading(); });
         state.counters["rows"] = list->table()->visibleRowCount();
+        // The user reads the list a moment: the worker makes the search texts.
+        const Clock::time_point shown = Clock::now();
+        RootBench::waitUntil([&] { return msSince(shown) > 1500; });
         const auto [first, longest] = RootBench::type(
             bench.root->currentPage()->findChild<QLineEdit *>(QStringLiteral("gestion_recherche")),
             language(state) == u"fr" ? QStringLiteral("dans un") : QStringLiteral("في مكتب"));
