@@ -77,6 +77,9 @@ struct EntityListConfig
     QString emptyKey;
     QList<ListColumn> columns;
     std::function<TextRows(AppDatabase &)> load;
+    // optional, for long lists: the first screen of rows, shown while `load`
+    // reads the whole list
+    std::function<TextRows(AppDatabase &)> loadFirst;
     std::function<FormFields(AppDatabase &)> formFields;
     std::function<ActionResult(AppDatabase &, const FormValues &)> insert;
     std::function<ActionResult(AppDatabase &, qint64, const FormValues &)> update;
@@ -102,6 +105,10 @@ struct EntityListConfig
     bool reloadAfterDelete = true; // false: the deleted row leaves the list unread
     // optional: the text a row is found by, instead of its id and cells
     std::function<QString(const TextRow &)> searchText;
+    // optional, for long lists: every row's search text in `language` (lower
+    // case, without isolation marks), made on the database worker once the
+    // whole list is shown, so that the first keystroke finds them ready
+    std::function<QStringList(const TextRows &, const QString &language)> searchTexts;
 };
 
 // Text of a cell: the column's value, translated and isolated as configured.

@@ -111,9 +111,25 @@ void EntityListPage::reload()
     m_loading = true;
     m_loaded = false;
     m_area->showLoading();
+    const int run = ++m_loadRun;
+    if (m_config.loadFirst) {
+        // A long list shows its first screen while the whole list is read
+        // by the next job; an error is left to that job.
+        dbCall(
+            this, [load = m_config.loadFirst](AppDatabase &db) { return load(db); },
+            [this, run](const DbOutcome<TextRows> &outcome) {
+                if (run != m_loadRun || !m_loading || !outcome.ok())
+                    return;
+                m_loaded = true;
+                m_rows = outcome.value();
+                showRows();
+            });
+    }
     dbCall(
         this, [load = m_config.load](AppDatabase &db) { return load(db); },
-        [this](const DbOutcome<TextRows> &outcome) {
+        [this, run](const DbOutcome<TextRows> &outcome) {
+            if (run != m_loadRun)
+                return;
             m_loading = false;
             if (!outcome.ok()) {
                 m_area->showError(outcome.errorText());
@@ -138,6 +154,7 @@ void EntityListPage::showRows()
         headers.append(inv::tr(u"col_actions"));
 
     m_searchTexts.clear(); // made again when a search needs them
+    ++m_searchRun;
     m_table->setHeaders(headers);
     const int actionColumn = !hasActions ? -1 : (m_config.actionsFirst ? 0 : int(headers.size()) - 1);
     m_table->setActionColumn(actionColumn, [this](int row) { return actionsFor(row); });
@@ -155,6 +172,21 @@ void EntityListPage::showRows()
     });
     m_area->showContent();
     applyFilter();
+    if (!m_loading && m_config.searchTexts)
+        prepareSearchTexts();
+}
+
+void EntityListPage::prepareSearchTexts()
+{
+    const int run = m_searchRun;
+    const QString language = currentLanguage();
+    dbCall(
+        this, [make = m_config.searchTexts, rows = m_rows, language](AppDatabase &) { return make(rows, language); },
+        [this, run, language](const DbOutcome<QStringList> &outcome) {
+            if (run == m_searchRun && language == currentLanguage() && outcome.ok() && m_searchTexts.isEmpty()
+                && outcome.value().size() == m_rows.size())
+                m_searchTexts = outcome.value();
+        });
 }
 
 TableRow EntityListPage::cellsOf(const TextRow &row, bool hasActions) const
@@ -180,6 +212,8 @@ void EntityListPage::applyFilter()
         m_table->showAllRows();
         return;
     }
+    if (m_searchTexts.isEmpty() && m_config.searchTexts)
+        m_searchTexts = m_config.searchTexts(m_rows, currentLanguage());
     if (m_searchTexts.isEmpty()) {
         // Each row's own search text, or its id and column texts; without
         // isolation marks, lower case.

@@ -32,6 +32,7 @@ public:
     static QWidget *create(EntityListConfig config);
 
     void reload();
+    // True until the whole list is read (its first screen may be shown).
     bool isLoading() const { return m_loading; }
     const TextRows &rows() const { return m_rows; }
     DataTableCard *table() const { return m_table; }
@@ -55,6 +56,8 @@ private:
     // The cells of a row as the table shows them.
     TableRow cellsOf(const TextRow &row, bool hasActions) const;
     void applyFilter();
+    // Has the worker make the search texts of the rows shown (searchTexts).
+    void prepareSearchTexts();
     void retranslate();
     QList<RowAction> actionsFor(int row) const;
     // Disables (busy) or enables again the button of that element key.
@@ -66,6 +69,8 @@ private:
     QStringList m_searchTexts; // made at the first search after the rows change
     bool m_loading = true;
     bool m_loaded = false; // rows are shown
+    int m_loadRun = 0;     // the latest reload; answers of earlier ones are dropped
+    int m_searchRun = 0;   // the latest rows shown; search texts made for earlier ones are dropped
     QSet<QString> m_busyControls; // element keys of the buttons whose work runs
     bool m_formPending = false;   // a form is being read or is open
 

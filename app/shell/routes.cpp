@@ -19,6 +19,10 @@
 #include "stock/movements/movementdetailpage.h"
 #include "stock/movements/movementhistorypage.h"
 #include "stock/purchases/purchaseeditorpage.h"
+#include "stock/purchases/purchasedetailpage.h"
+#include "stock/purchases/purchasehistorypage.h"
+#include "stock/inventory/itemdetailpage.h"
+#include "stock/inventory/registerpage.h"
 
 #include <QMetaType>
 #include <QVariantMap>
@@ -82,6 +86,10 @@ QWidget *pageOfTable(const QString &route)
         return createProductsPage();
     if (route == u"/produits_non_inventories")
         return createUninventoriedPage();
+    if (route == u"/historique_achat")
+        return PurchaseHistoryPage::create();
+    if (route == u"/registre_inventaire")
+        return createRegisterPage();
     if (QWidget *page = createReferencePage(QStringView(route).mid(1)))
         return page;
     return placeholderFor(route);
@@ -126,11 +134,11 @@ QWidget *buildPage(const QString &requested, const QVariant &argument)
     if (route == u"/bon_achat") // 7: the purchase editor, editing `id` or new
         return PurchaseEditorPage::create(id);
     if (route == u"/historique_achat_detail" && id) // 8
-        return placeholderFor(route);
+        return PurchaseDetailPage::create(*id);
     if (route == u"/inventorier") // 9: the "achat" and "produit" entries of the map
         return AttributionPage::create(argument);
     if (route == u"/inventaire_detail" && id) // 10
-        return placeholderFor(route);
+        return ItemDetailPage::create(*id);
     if (route == u"/fiche_inventaire") // 11
         return InventorySheetPage::create(id);
     for (QStringView kind : kMovementKinds) {

@@ -1,0 +1,49 @@
+#pragma once
+
+// The inventory register's data side: every numbered unit with its label,
+// serial number, state and office (newest first), the serial-number
+// correction, the deletion of a unit that never moved, and one unit with
+// its origin and its movement history. Database worker (an AppDatabase).
+
+#include "data/appdatabase.h"
+#include "data/errors.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace inv {
+
+// The register rows: id, produit, code, libelle, sn ("" when none), etat
+// ('magasin', 'decharge' or 'reforme') and bureau (office - service of the
+// unit's office, "" when it is not in one). With `limit` > 0 only that many
+// newest units (the first screen of a long register). Throws DatabaseError.
+TextRows loadRegister(AppDatabase &db, int limit = 0);
+
+// The statement of loadRegister (parameter :limite, -1 for every unit),
+// also measured by the benchmarks.
+QString registerSql();
+
+// Stores the serial number trimmed, NULL when that leaves nothing:
+// "ok_modifie"; "err_db" when the unit no longer exists.
+ActionResult updateSerialNumber(AppDatabase &db, qint64 itemId, const QString &serial);
+
+// Deletes a unit without history ("ok_supprime"); refused with
+// "registre_err_mouvement" when it has been handed over, returned or
+// written off. The category's counter is not lowered.
+ActionResult deleteItem(AppDatabase &db, qint64 itemId);
+
+// One unit: its header (none when it does not exist) with its product,
+// label, serial, origin (purchase voucher or initial stock), state and
+// office; and its history rows oldest first (etat, id_action, num, date,
+// detail: the office for hand-overs and returns, the motif for write-offs).
+struct ItemDetail
+{
+    std::optional<TextRow> header;
+    TextRows history;
+};
+
+// Throws DatabaseError.
+ItemDetail loadItem(AppDatabase &db, qint64 itemId);
+
+} // namespace inv

@@ -1,0 +1,101 @@
+#include "stock/inventory/registerpage.h"
+
+#include "common/entitylistpage.h"
+#include "core/formatting.h"
+#include "core/translations.h"
+#include "frame/navigation.h"
+#include "stock/inventory/register.h"
+
+namespace inv {
+
+namespace {
+
+ListColumn column(const QString &headerKey, const QString &field, bool isolate = false,
+                  std::optional<CellStyle> style = std::nullopt)
+{
+    return ListColumn{headerKey, [field](const TextRow &row) { return row[field]; }, isolate, style, false};
+}
+
+} // namespace
+
+QStringList registerSearchTexts(const TextRows &rows, const QString &language)
+{
+    QStringList texts;
+    if (rows.isEmpty())
+        return texts;
+    const QString states[] = {trIn(language, u"etat_magasin").toLower(), trIn(language, u"etat_decharge").toLower(),
+                              trIn(language, u"etat_reforme").toLower()};
+    // Every row has the register's columns: their places are found once, and
+    // each text is made in one string, lowered in place.
+    const QStringList &columns = rows.first().columns();
+    const qsizetype id = columns.indexOf(u"id"), product = columns.indexOf(u"produit"),
+                    label = columns.indexOf(u"libelle"), serial = columns.indexOf(u"sn"),
+                    state = columns.indexOf(u"etat"), office = columns.indexOf(u"bureau");
+    texts.reserve(rows.size());
+    for (const TextRow &row : rows) {
+        const auto &values = row.values();
+        const auto value = [&values](qsizetype index) -> QStringView {
+            return index >= 0 && index < values.size() && values[index] ? QStringView(*values[index]) : QStringView();
+        };
+        const QStringView etat = value(state);
+        const QString &stateText = etat == u"decharge" ? states[1] : etat == u"reforme" ? states[2] : states[0];
+        QString text;
+        text.reserve(value(id).size() + value(product).size() + value(label).size() + value(serial).size()
+                     + stateText.size() + value(office).size() + 5);
+        text.append(value(id)).append(u' ').append(value(product)).append(u' ').append(value(label));
+        text.append(u' ').append(value(serial)).append(u' ').append(stateText).append(u' ').append(value(office));
+        texts.append(std::move(text).toLower());
+    }
+    return texts;
+}
+
+EntityListConfig registerPageConfig()
+{
+    EntityListConfig config;
+    config.pageKey = QStringLiteral("registre_inventaire");
+    config.titleKey = QStringLiteral("registre_titre");
+    config.searchHintKey = QStringLiteral("registre_recherche");
+    config.emptyKey = QStringLiteral("registre_vide");
+    config.canAdd = false;
+    config.actionsFirst = false;
+    const CellStyle semiBold{true, 0, QColor()};
+    config.columns = {
+        column(QStringLiteral("achats_produit"), QStringLiteral("produit")),
+        column(QStringLiteral("registre_inventaire"), QStringLiteral("libelle"), true, semiBold),
+        column(QStringLiteral("registre_sn"), QStringLiteral("sn"), true),
+        ListColumn{QStringLiteral("col_etat"),
+                   [](const TextRow &row) { return QStringLiteral("etat_") + row[u"etat"]; }, false, std::nullopt,
+                   true},
+        column(QStringLiteral("registre_bureau"), QStringLiteral("bureau")),
+    };
+    config.loadFirst = [](AppDatabase &db) { return loadRegister(db, kRegisterFirstScreen); };
+    config.load = [](AppDatabase &db) { return loadRegister(db); };
+    config.formFields = [](AppDatabase &) {
+        FormFieldSpec serial;
+        serial.key = QStringLiteral("sn");
+        serial.labelKey = QStringLiteral("registre_sn");
+        return FormFields{serial};
+    };
+    config.editValues = [](const TextRow &row) { return FormValues{{QStringLiteral("sn"), row[u"sn"]}}; };
+    config.update = [](AppDatabase &db, qint64 id, const FormValues &values) {
+        return updateSerialNumber(db, id, values.value(QStringLiteral("sn")));
+    };
+    config.searchTexts = registerSearchTexts;
+    config.remove = deleteItem;
+    config.rowLabel = [](const TextRow &row) { return row[u"produit"] + u' ' + row[u"libelle"]; };
+    config.extraActions = [](const TextRow &) {
+        return QList<ExtraAction>{ExtraAction{
+            QStringLiteral("details_"), QStringLiteral("visibility"), QColor(0x0D, 0xCA, 0xF0),
+            QStringLiteral("achats_details"), [](QWidget *context, const TextRow &row) {
+                openRoute(context, QStringLiteral("/inventaire_detail"), row[u"id"].toLongLong());
+            }}};
+    };
+    return config;
+}
+
+QWidget *createRegisterPage()
+{
+    return EntityListPage::create(registerPageConfig());
+}
+
+} // namespace inv
