@@ -11,6 +11,9 @@
 #include "core/session.h"
 #include "reference/establishmentpage.h"
 #include "reference/referencepages.h"
+#include "stock/monitoring/dashboardpage.h"
+#include "stock/monitoring/expirypage.h"
+#include "stock/monitoring/officeinventorypage.h"
 #include "stock/products/productspage.h"
 
 #include <QMetaType>
@@ -56,7 +59,7 @@ QWidget *forcedProfilePage()
 
 QWidget *dashboardPage()
 {
-    return placeholderFor(QStringLiteral("/home"));
+    return DashboardPage::create();
 }
 
 QWidget *pageOfTable(const QString &route)
@@ -73,6 +76,10 @@ QWidget *pageOfTable(const QString &route)
         return EstablishmentPage::create();
     if (route == u"/produits")
         return createProductsPage();
+    if (route == u"/peremptions")
+        return ExpiryPage::create();
+    if (route == u"/inventaire_bureau")
+        return OfficeInventoryPage::create();
     if (QWidget *page = createReferencePage(QStringView(route).mid(1)))
         return page;
     return placeholderFor(route);
