@@ -632,8 +632,17 @@ QList<StockLot> datedLotsInStock(const QList<StockLot> &lots)
         if (!lot.expiry.isEmpty() && lot.remaining > 0)
             dated.append(lot);
     }
-    std::stable_sort(dated.begin(), dated.end(),
-                     [](const StockLot &a, const StockLot &b) { return a.expiry < b.expiry; });
+    // Lots with the same expiry by product, the initial stock first, then
+    // by purchase line: the same order whatever order they were read in.
+    std::sort(dated.begin(), dated.end(), [](const StockLot &a, const StockLot &b) {
+        if (const int c = a.expiry.compare(b.expiry))
+            return c < 0;
+        if (a.productId != b.productId)
+            return a.productId < b.productId;
+        if (a.lineId.has_value() != b.lineId.has_value())
+            return !a.lineId.has_value();
+        return a.lineId.value_or(0) < b.lineId.value_or(0);
+    });
     return dated;
 }
 
