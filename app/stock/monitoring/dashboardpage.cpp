@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -24,6 +25,12 @@ namespace inv {
 namespace {
 
 constexpr int kTileWidth = 250;
+constexpr int kTileHeight = 104;
+// The operations table shows its rows without scrolling of its own: the
+// page scrolls.
+constexpr int kHeaderHeight = 44;
+constexpr int kRowHeight = 48;
+constexpr int kEmptyHeight = 80;
 
 // One tile: a card with a stripe of its colour on the starting edge, the
 // caption, the value in large figures and the icon at the end. A button,
@@ -54,7 +61,7 @@ QPushButton *createTile(const TileValue &value, QWidget *parent)
     auto *caption = new QLabel(inv::tr(tile.labelKey), button);
     caption->setObjectName(QStringLiteral("legende"));
     caption->setProperty("role", QStringLiteral("muet"));
-    caption->setWordWrap(true);
+    caption->setTextFormat(Qt::PlainText);
     auto *figure = new QLabel(isolateLtr(value.value), button);
     figure->setObjectName(QStringLiteral("valeur"));
     figure->setTextFormat(Qt::PlainText);
@@ -67,7 +74,7 @@ QPushButton *createTile(const TileValue &value, QWidget *parent)
     texts->addWidget(figure);
     row->addLayout(texts, 1);
     row->addWidget(iconLabel(tile.icon.toString(), 36, color, button), 0, Qt::AlignVCenter);
-    button->setMinimumHeight(row->sizeHint().height());
+    button->setFixedHeight(kTileHeight);
     const QString route = tile.route.toString();
     QObject::connect(button, &QPushButton::clicked, button, [button, route] { navigateTo(button, route); });
     return button;
@@ -116,9 +123,15 @@ DashboardPage::DashboardPage(QWidget *parent) : QWidget(parent)
     m_table->view()->setCursor(Qt::PointingHandCursor);
     connect(m_table->view(), &QTableView::clicked, this,
             [this](const QModelIndex &index) { openOperation(m_table->model()->sourceRow(index.row())); });
-    layout->addWidget(m_table, 1);
+    layout->addWidget(m_table);
+    layout->addStretch(1);
 
-    m_area = new LoadArea(content, this);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("page_fond"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    m_area = new LoadArea(scroll, this);
     connect(m_area, &LoadArea::retryRequested, this, &DashboardPage::reload);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -193,7 +206,9 @@ void DashboardPage::retranslate()
                      TableCell{isolateLtr(displayTimestamp(row.get(u"date"))), std::nullopt},
                      TableCell{row[u"detail"], std::nullopt}});
     }
+    const int height = rows.isEmpty() ? kEmptyHeight : int(rows.size()) * kRowHeight;
     m_table->setRows(std::move(rows));
+    m_table->setFixedHeight(kHeaderHeight + height + 4);
 }
 
 void DashboardPage::openOperation(int row)

@@ -99,8 +99,9 @@ ExpiryPage::ExpiryPage(QWidget *parent)
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; border: 1px solid #CED4DA; border-radius: 16px; padding: 6px 14px; }"
-            "QPushButton:checked { background: #E8EBFC; border-color: %1; color: %1; font-weight: bold; }")
+            "QPushButton { background: white; border: 1px solid #CED4DA; border-radius: 15px; padding: 6px 14px;"
+            " min-height: 18px; }"
+            "QPushButton:checked { background: #E8EBFC; border-color: %1; color: %1; }")
                                 .arg(theme::kAccent.name()));
         const QString value = filter.toString();
         connect(chip, &QPushButton::clicked, this, [this, value] { setFilter(value); });
@@ -170,12 +171,14 @@ void ExpiryPage::showLots()
         m_states.append(expiryState(lot, now, m_data.delay));
     m_searchTexts.clear();
 
+    // The actions first, as on the products list: "Réformer" stays in view
+    // however wide the other columns are.
     QStringList headers{inv::tr(u"achats_produit"), inv::tr(u"inv_origine"), inv::tr(u"achats_peremption"),
                         inv::tr(u"per_jours_restants"), inv::tr(u"pni_restant"), inv::tr(u"col_etat")};
     if (m_canWriteOff)
-        headers.append(inv::tr(u"col_actions"));
+        headers.prepend(inv::tr(u"col_actions"));
     m_table->setHeaders(headers);
-    m_table->setActionColumn(m_canWriteOff ? int(headers.size()) - 1 : -1, [this](int index) {
+    m_table->setActionColumn(m_canWriteOff ? 0 : -1, [this](int index) {
         QList<RowAction> actions;
         if (index >= 0 && index < m_data.lots.size() && m_states[index] == kExpiryExpired) {
             actions.append(RowAction{writeOffButtonKey(m_data.lots[index]), QStringLiteral("delete_sweep"),
@@ -189,17 +192,19 @@ void ExpiryPage::showLots()
         const StockLot &lot = m_data.lots[index];
         const QString &state = m_states[index];
         const std::optional<qint64> days = daysLeft(lot, now);
-        TableRow cells{
+        TableRow cells;
+        if (m_canWriteOff)
+            cells.append(TableCell{});
+        cells += TableRow{
             TableCell{lot.name + QStringLiteral("  (") + isolateLtr(lot.code) + u')', std::nullopt},
             TableCell{lot.lineId ? isolateLtr(lot.voucherNumber) : inv::tr(u"mvt_stock_initial"), std::nullopt},
             TableCell{isolateLtr(displayDate(lot.expiry)), std::nullopt},
-            TableCell{days ? isolateLtr(QString::number(*days)) : QString(), std::nullopt},
+            // A left-to-right mark ahead keeps the minus sign before the digits.
+            TableCell{days ? isolateLtr(QChar(0x200E) + QString::number(*days)) : QString(), std::nullopt},
             TableCell{formatQuantity(lot.remaining) + u' ' + lot.unit, std::nullopt},
             TableCell{state.isEmpty() ? QString() : inv::tr(QStringLiteral("per_") + state),
                       CellStyle{true, 0, stateColor(state)}},
         };
-        if (m_canWriteOff)
-            cells.append(TableCell{});
         return cells;
     });
     if (m_delayButton)

@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kNumbersColumn = 3;
 constexpr int kNumbersWidth = 420;
+constexpr int kRowHeight = 48; // the table's own row height
 
 } // namespace
 
@@ -158,7 +159,10 @@ void OfficeInventoryPage::showRows()
     // The numbers wrap within their column; rows grow to hold them.
     QHeaderView *header = m_table->view()->horizontalHeader();
     header->resizeSection(kNumbersColumn, qMin(header->sectionSize(kNumbersColumn), kNumbersWidth));
-    m_table->view()->resizeRowsToContents();
+    QTableView *view = m_table->view();
+    view->resizeRowsToContents();
+    for (int row = 0; row < m_table->visibleRowCount(); ++row)
+        view->setRowHeight(row, qMax(kRowHeight, view->rowHeight(row)));
     m_area->showContent();
 }
 

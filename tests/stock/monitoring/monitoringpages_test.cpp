@@ -151,9 +151,9 @@ TEST_F(MonitoringPages, ExpiryChipsReformerAndTheDelayDialog)
     // Gel: initial stock (20 May, expired), 10 on 10 June and 5 on 20 June
     // (soon); soap: 31 December (valid), hidden by the first filter.
     ASSERT_EQ(table->visibleRowCount(), 3);
-    EXPECT_EQ(table->cellText(0, 1), QStringLiteral("Stock initial"));
-    EXPECT_EQ(table->cellText(0, 3), QStringLiteral("\u2066-12\u2069"));
-    EXPECT_EQ(table->cellText(0, 5), QStringLiteral("Périmé"));
+    EXPECT_EQ(table->cellText(0, 2), QStringLiteral("Stock initial"));
+    EXPECT_EQ(table->cellText(0, 4), QStringLiteral("\u2066\u200E-12\u2069"));
+    EXPECT_EQ(table->cellText(0, 6), QStringLiteral("Périmé"));
     EXPECT_NE(element(QStringLiteral("per_reformer_initial_2")), nullptr);
     EXPECT_EQ(element(QStringLiteral("per_reformer_2")), nullptr); // a lot that is not expired
     clickOn(QStringLiteral("per_filtre_tous"));
