@@ -40,8 +40,9 @@ const QStringView kLotWriteOffsSql =
     u"SELECT id_achats_details AS lot, SUM(quantite) AS q FROM reformes_details WHERE id_achats_details IS NOT NULL AND id_bureau IS NULL GROUP BY id_achats_details";
 
 // The lots with an expiry, in the columns of kLotsSql. "> ''" keeps the
-// texts that are not empty (NULL and '' are no expiry) and lets the
-// purchase lines be found through the index of their expiry.
+// texts that are not empty (NULL and '' are no expiry); the purchase lines
+// are read in one pass over their table ("+" keeps SQLite from going
+// through the expiry's index, a lookup for every dated line).
 const QStringView kDatedLotsSql =
     u"SELECT NULL AS id_ligne, p.id AS id_produit, p.code, p.nom, COALESCE(u.nom, '') AS unite, '' AS num_bon,\n"
     u"       p.created_at AS date, p.peremption_stock_initial AS peremption, p.stock_initial AS quantite\n"
@@ -51,7 +52,7 @@ const QStringView kDatedLotsSql =
     u"SELECT ad.id, p.id, p.code, p.nom, COALESCE(u.nom, ''), a.num_achat, a.`date`, ad.date_peremption, ad.quantite\n"
     u"  FROM achats_details ad JOIN achats a ON a.id = ad.id_achat JOIN produits p ON p.id = ad.id_produit\n"
     u"  LEFT JOIN unites u ON u.id = p.id_unite\n"
-    u" WHERE ad.date_peremption > ''";
+    u" WHERE +ad.date_peremption > ''";
 
 namespace {
 
