@@ -32,6 +32,9 @@
 #include "core/formatting.h"
 #include "data/database.h"
 #include "data/databaseworker.h"
+#include "stock/monitoring/dashboard.h"
+#include "stock/monitoring/expiryalerts.h"
+#include "stock/monitoring/officeholdings.h"
 #include "stock/movements/availability.h"
 #include "stock/quantities/stocklots.h"
 #include "stock/products/products.h"
@@ -57,6 +60,16 @@
 namespace {
 
 using namespace invbench;
+
+// An administrator's session (the dashboard shows everything to it).
+inv::Session adminSession()
+{
+    inv::Session s;
+    s.userId = 1;
+    s.username = QStringLiteral("admin");
+    s.rank = QStringLiteral("admin");
+    return s;
+}
 
 // The floor: the load statement stepped to its end, no column read.
 void BM_ProductsLoadStatementFloor(benchmark::State &state)
@@ -180,6 +193,80 @@ void BM_ExpiryFromRowsStatementsFloor(benchmark::State &state)
         benchmark::DoNotOptimize(floor.run());
 }
 
+// The expiry alerts' load (dated lots in store and the delay), and its
+// floor: its three statements stepped to their end.
+void BM_ExpiryAlertsStatementsFloor(benchmark::State &state)
+{
+    BareStatements floor({inv::kDatedLotsSql, inv::kExitsSql, inv::kLotWriteOffsSql});
+    if (!floor.error().empty()) {
+        state.SkipWithError(floor.error().c_str());
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(floor.run());
+}
+
+void BM_ExpiryAlertsLoad(benchmark::State &state)
+{
+    inv::AppDatabase db = database();
+    qsizetype lots = 0;
+    for (auto _ : state) {
+        const inv::ExpiryPageData data = inv::loadExpiryPage(db);
+        lots = data.lots.size();
+        benchmark::DoNotOptimize(data.lots.constData());
+    }
+    state.counters["lots"] = double(lots);
+}
+
+// The dashboard's load for an administrator, and its floor: every
+// statement it runs stepped to its end (the month's start left NULL).
+void BM_DashboardStatementsFloor(benchmark::State &state)
+{
+    const QString recent = inv::recentOperationsSql(adminSession());
+    std::vector<QString> texts{recent};
+    for (const inv::DashboardTile &tile : inv::dashboardTiles()) {
+        if (!tile.countSql.isEmpty())
+            texts.push_back(tile.countSql.toString());
+    }
+    BareStatements floor({inv::kDatedLotsSql, inv::kExitsSql, inv::kLotWriteOffsSql, texts[0], texts[1], texts[2],
+                          texts[3], texts[4], texts[5], texts[6]});
+    if (!floor.error().empty()) {
+        state.SkipWithError(floor.error().c_str());
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(floor.run());
+}
+
+void BM_DashboardLoad(benchmark::State &state)
+{
+    inv::AppDatabase db(connection(), adminSession());
+    for (auto _ : state) {
+        const inv::DashboardData data = inv::loadDashboard(db);
+        benchmark::DoNotOptimize(data.recent.constData());
+    }
+}
+
+// The holdings of the office that received the most products.
+void BM_OfficeInventoryBusiest(benchmark::State &state)
+{
+    inv::AppDatabase db = database();
+    const std::optional<QString> office = db.queryScalar(
+        u"SELECT d.id_bureau FROM decharges_details dd JOIN decharges d ON d.id = dd.id_decharge "
+        u"GROUP BY d.id_bureau ORDER BY COUNT(DISTINCT dd.id_produit) DESC, d.id_bureau LIMIT 1");
+    if (!office) {
+        state.SkipWithError("aucune décharge");
+        return;
+    }
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const inv::TextRows holdings = inv::officeHoldings(db, office->toLongLong());
+        rows = holdings.size();
+        benchmark::DoNotOptimize(holdings.constData());
+    }
+    state.counters["lignes"] = double(rows);
+}
+
 // A hand-over of 50 lines to one office: 50 balances, then 50 office
 // quantities, inside a transaction.
 void BM_RecheckAvailability50Lines(benchmark::State &state)
@@ -247,6 +334,11 @@ BENCHMARK(BM_ProductsExpiryFromRows)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_ExpiryFromRowsStatementsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ListStockLotsStatementsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ListStockLots)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExpiryAlertsStatementsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExpiryAlertsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DashboardStatementsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DashboardLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OfficeInventoryBusiest)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RecheckAvailability50Lines)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 // Each pass writes a whole copy: one pass per repetition.
 BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);

@@ -5,6 +5,7 @@
 #include "backup/recoverypanel.h"
 #include "common/busyindicator.h"
 #include "core/appstate.h"
+#include "core/formatting.h"
 #include "core/icons.h"
 #include "frame/navigation.h"
 #include "core/theme.h"
@@ -150,7 +151,7 @@ void LoginPage::retranslate()
     // Arabic reading order.
     m_copyright->setText(currentLanguage() == u"ar" ? QChar(0x200F) + inv::tr(u"login_copyright")
                                                      : inv::tr(u"login_copyright"));
-    m_error->setText(m_errorKey.isEmpty() ? QString() : inv::tr(m_errorKey) + m_errorDetail);
+    m_error->setText(m_errorKey.isEmpty() ? QString() : inv::tr(m_errorKey) + isolateText(m_errorDetail));
 }
 
 void LoginPage::submit()
@@ -194,7 +195,7 @@ void LoginPage::setError(const QString &key, const QString &detail)
 {
     m_errorKey = key;
     m_errorDetail = detail;
-    m_error->setText(key.isEmpty() ? QString() : inv::tr(key) + detail);
+    m_error->setText(key.isEmpty() ? QString() : inv::tr(key) + isolateText(detail));
     m_error->setVisible(!key.isEmpty());
 }
 

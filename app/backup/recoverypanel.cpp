@@ -3,6 +3,7 @@
 #include "backup/backuppage.h"
 #include "common/busyindicator.h"
 #include "core/appstate.h"
+#include "core/formatting.h"
 #include "core/icons.h"
 #include "core/theme.h"
 #include "core/translations.h"
@@ -191,7 +192,7 @@ void RecoveryPanel::retranslate()
     for (QPushButton *button : m_list->findChildren<QPushButton *>())
         button->setText(inv::tr(u"sauv_restaurer").toUpper());
     m_outcome->setVisible(!m_doneKey.isEmpty());
-    m_outcome->setText(m_doneKey.isEmpty() ? QString() : inv::tr(m_doneKey) + m_doneDetail);
+    m_outcome->setText(m_doneKey.isEmpty() ? QString() : inv::tr(m_doneKey) + isolateText(m_doneDetail));
     m_outcome->setProperty("role", m_doneOk ? QStringLiteral("succes") : QStringLiteral("erreur"));
     m_outcome->setStyleSheet(m_doneOk ? QStringLiteral("color: %1;").arg(theme::kSuccess.name()) : QString());
 }

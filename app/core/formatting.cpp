@@ -142,6 +142,17 @@ QString isolateLtr(const QString &text)
     return QChar(0x2066) + text + QChar(0x2069);
 }
 
+QString isolateText(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    // The direction of the first strong letter, chosen here, and a mark of
+    // that direction at the end: Qt's layout gives the closing punctuation
+    // of an isolated text the direction of the paragraph without it.
+    const bool rtl = text.isRightToLeft();
+    return QChar(rtl ? 0x2067 : 0x2066) + text + QChar(rtl ? 0x200F : 0x200E) + QChar(0x2069);
+}
+
 QString formatAmount(std::optional<double> value)
 {
     const double x = value.value_or(0.0);

@@ -41,6 +41,10 @@ QString displayTimestamp(const std::optional<QString> &text);
 // The text between U+2066 and U+2069 so that it keeps its left-to-right
 // order inside Arabic text; "" stays "".
 QString isolateLtr(const QString &text);
+// The text isolated in the direction of its own first letter (between
+// U+2066 or U+2067 and U+2069), whatever surrounds it: an error's text or a
+// path after an Arabic sentence; "" stays "".
+QString isolateText(const QString &text);
 
 // 1 234 567,89 DA (no-break spaces); none counts as 0.
 QString formatAmount(std::optional<double> value);

@@ -14,6 +14,9 @@
 #include "stock/inventory/attributionpage.h"
 #include "stock/inventory/inventorysheetpage.h"
 #include "stock/inventory/uninventoriedpage.h"
+#include "stock/monitoring/dashboardpage.h"
+#include "stock/monitoring/expirypage.h"
+#include "stock/monitoring/officeinventorypage.h"
 #include "stock/products/productspage.h"
 #include "stock/movements/movementeditorpage.h"
 #include "stock/movements/movementdetailpage.h"
@@ -67,7 +70,7 @@ QWidget *forcedProfilePage()
 
 QWidget *dashboardPage()
 {
-    return placeholderFor(QStringLiteral("/home"));
+    return DashboardPage::create();
 }
 
 QWidget *pageOfTable(const QString &route)
@@ -90,6 +93,10 @@ QWidget *pageOfTable(const QString &route)
         return PurchaseHistoryPage::create();
     if (route == u"/registre_inventaire")
         return createRegisterPage();
+    if (route == u"/peremptions")
+        return ExpiryPage::create();
+    if (route == u"/inventaire_bureau")
+        return OfficeInventoryPage::create();
     if (QWidget *page = createReferencePage(QStringView(route).mid(1)))
         return page;
     return placeholderFor(route);

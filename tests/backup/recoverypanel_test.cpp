@@ -98,8 +98,12 @@ TEST_F(LoginRecovery, UnreadableDatabaseNamesTheFilesAndPutsTheChosenBackupInPla
     const QString outcome = find<QLabel>(QStringLiteral("sauv_resultat"))->text();
     ASSERT_TRUE(outcome.startsWith(trIn(u"fr", u"sauv_base_remplacee"))) << outcome.toStdString();
     EXPECT_TRUE(login->errorKey().isEmpty());
-    // The damaged file is kept aside, as it was.
-    const QString aside = QDir::fromNativeSeparators(outcome.mid(trIn(u"fr", u"sauv_base_remplacee").size()));
+    // The damaged file is kept aside, as it was; its path is isolated from
+    // the sentence so that it keeps its own order in Arabic.
+    const QString isolated = outcome.mid(trIn(u"fr", u"sauv_base_remplacee").size());
+    ASSERT_TRUE(isolated.startsWith(QChar(0x2066)) && isolated.endsWith(QStringLiteral("\u200E\u2069")))
+        << isolated.toStdString();
+    const QString aside = QDir::fromNativeSeparators(isolated.mid(1, isolated.size() - 3));
     QFile kept(aside);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << aside.toStdString();
     EXPECT_EQ(kept.readAll(), damaged);

@@ -39,6 +39,21 @@ const QString kExitsSql = QStringLiteral("SELECT p.id, ") + handOversSum(u"p.id"
 const QStringView kLotWriteOffsSql =
     u"SELECT id_achats_details AS lot, SUM(quantite) AS q FROM reformes_details WHERE id_achats_details IS NOT NULL AND id_bureau IS NULL GROUP BY id_achats_details";
 
+// The lots with an expiry, in the columns of kLotsSql. "> ''" keeps the
+// texts that are not empty (NULL and '' are no expiry); the purchase lines
+// are read in one pass over their table ("+" keeps SQLite from going
+// through the expiry's index, a lookup for every dated line).
+const QStringView kDatedLotsSql =
+    u"SELECT NULL AS id_ligne, p.id AS id_produit, p.code, p.nom, COALESCE(u.nom, '') AS unite, '' AS num_bon,\n"
+    u"       p.created_at AS date, p.peremption_stock_initial AS peremption, p.stock_initial AS quantite\n"
+    u"  FROM produits p LEFT JOIN unites u ON u.id = p.id_unite\n"
+    u" WHERE p.stock_initial > 0 AND p.peremption_stock_initial > ''\n"
+    u"UNION ALL\n"
+    u"SELECT ad.id, p.id, p.code, p.nom, COALESCE(u.nom, ''), a.num_achat, a.`date`, ad.date_peremption, ad.quantite\n"
+    u"  FROM achats_details ad JOIN achats a ON a.id = ad.id_achat JOIN produits p ON p.id = ad.id_produit\n"
+    u"  LEFT JOIN unites u ON u.id = p.id_unite\n"
+    u" WHERE +ad.date_peremption > ''";
+
 namespace {
 
 // Bytes read from a row, as the UTF-8 text they are.
@@ -183,7 +198,9 @@ struct LotComputation
     }
 };
 
-LotComputation computeLots(AppDatabase &db)
+// The lots read by `lotsSql` (the columns of kLotsSql) with what remains of
+// each after all movements.
+LotComputation computeLots(AppDatabase &db, QStringView lotsSql = kLotsSql)
 {
     const SqlParams noProduct{{QStringLiteral("produit"), QVariant()}};
     LotComputation out;
@@ -198,7 +215,7 @@ LotComputation computeLots(AppDatabase &db)
     std::vector<ProductTexts> &groupTexts = out.groupTexts;
     LotTextTables &tables = out.tables;
 
-    forEachRow(db, kLotsSql, noProduct, [&](const RowCursor &row) {
+    forEachRow(db, lotsSql, noProduct, [&](const RowCursor &row) {
         LotFigures lot;
         lot.read = std::uint32_t(figures.size());
         if (!row.isNull(0)) {
@@ -616,15 +633,26 @@ QList<StockLot> datedLotsInStock(const QList<StockLot> &lots)
         if (!lot.expiry.isEmpty() && lot.remaining > 0)
             dated.append(lot);
     }
-    std::stable_sort(dated.begin(), dated.end(),
-                     [](const StockLot &a, const StockLot &b) { return a.expiry < b.expiry; });
+    // Lots with the same expiry by product, the initial stock first, then
+    // by purchase line: the same order whatever order they were read in.
+    std::sort(dated.begin(), dated.end(), [](const StockLot &a, const StockLot &b) {
+        if (const int c = a.expiry.compare(b.expiry))
+            return c < 0;
+        if (a.productId != b.productId)
+            return a.productId < b.productId;
+        if (a.lineId.has_value() != b.lineId.has_value())
+            return !a.lineId.has_value();
+        return a.lineId.value_or(0) < b.lineId.value_or(0);
+    });
     return dated;
 }
 
 QList<StockLot> datedLotsInStock(AppDatabase &db)
 {
-    // As over listStockLots, making records of the dated lots in store only.
-    const LotComputation lots = computeLots(db);
+    // As over listStockLots, reading the dated lots only (the lots without
+    // expiry are charged after them and change none of them), and making
+    // records of those still in store.
+    const LotComputation lots = computeLots(db, kDatedLotsSql);
     QList<StockLot> dated;
     for (const LotFigures &figure : lots.grouped) {
         if (lots.hasExpiry(figure) && figure.remaining > 0)
