@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace runner {
@@ -28,7 +31,26 @@ PrintPreview::PrintPreview(QPdfDocument *document, const QByteArray &pdf, const 
     view->setPageMode(QPdfView::PageMode::MultiPage);
     view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     view->setDocument(document);
+    // Room around and between the pages, so that each stands apart.
+    view->setDocumentMargins(QMargins(12, 12, 12, 12));
+    view->setPageSpacing(12);
+    // A page is a document, laid out as printed whatever the interface's
+    // direction.
+    view->setLayoutDirection(Qt::LeftToRight);
     layout->addWidget(view, 1);
+
+    auto *row = new QHBoxLayout;
+    auto *page = new QLabel(this);
+    page->setObjectName(QStringLiteral("apercu_page"));
+    page->setTextFormat(Qt::PlainText);
+    const int pages = document ? document->pageCount() : 0;
+    const auto showPage = [page, pages](int current) {
+        page->setText(QString::number(current + 1) + QStringLiteral(" / ") + QString::number(pages));
+    };
+    showPage(0);
+    connect(view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, page, showPage);
+    row->addWidget(page);
+    row->addStretch(1);
 
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *print = buttons->addButton(QCoreApplication::translate("QPrintPreviewDialog", "Print"),
@@ -41,7 +63,8 @@ PrintPreview::PrintPreview(QPdfDocument *document, const QByteArray &pdf, const 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &PrintPreview::save);
-    layout->addWidget(buttons);
+    row->addWidget(buttons);
+    layout->addLayout(row);
 
     // A page's width at a readable size, most of the screen's height.
     const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
@@ -51,7 +74,18 @@ PrintPreview::PrintPreview(QPdfDocument *document, const QByteArray &pdf, const 
 
 void PrintPreview::save()
 {
-    const QString proposed = QDir::home().filePath(m_jobName + QStringLiteral(".pdf"));
+    // The job name as a file name in the Documents folder: no folder
+    // separators or characters a file name cannot hold.
+    QString name = m_jobName;
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (QChar &c : name) {
+        if (forbidden.contains(c) || c.category() == QChar::Other_Control)
+            c = u'_';
+    }
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString proposed = QDir(folder).filePath(name + QStringLiteral(".pdf"));
     const QString path = QFileDialog::getSaveFileName(this, QString(), proposed, QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;

@@ -1,8 +1,9 @@
 #pragma once
 
-// The print preview: the document's pages as they will be printed, with
-// "Print", "Save" (the same PDF bytes to a chosen file) and "Cancel". Its
-// texts are Qt's own, translated by the application's Qt translator.
+// The print preview: the document's pages as they will be printed, the
+// page in view over the page count ("2 / 5", numbers only), with "Print",
+// "Save" (the same PDF bytes to a chosen file) and "Cancel". Its texts are
+// Qt's own, translated by the application's Qt translator.
 // Interface thread.
 
 #include <QDialog>
@@ -22,7 +23,7 @@ public:
 private:
     void save();
 
-    const QByteArray &m_pdf;
+    QByteArray m_pdf;
     QString m_jobName;
     bool m_saveFailed = false;
 };

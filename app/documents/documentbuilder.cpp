@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "core/formatting.h"
 #include "core/translations.h"
+#include "documents/gridtable.h"
 #include "inventaire/app.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -17,6 +18,10 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
 
 namespace inv {
 
@@ -43,7 +48,6 @@ constexpr double kCellPadding = 5;
 constexpr double kBorderWidth = 0.5;
 constexpr int kPdfResolution = 1200;
 const QColor kBorderColor(0x75, 0x75, 0x75);
-const QColor kHeaderBackground(0xE0, 0xE0, 0xE0);
 
 double units(double points)
 {
@@ -96,20 +100,7 @@ public:
     Qt::Alignment startSide() const { return (m_rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute; }
     Qt::Alignment endSide() const { return (m_rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute; }
 
-    // A paragraph's direction: in an Arabic document, text without any
-    // right-to-left letter (codes, dates, amounts, inventory labels) keeps
-    // its left-to-right order, still aligned to the start side.
-    Qt::LayoutDirection directionOf(const QString &text) const
-    {
-        if (!m_rtl)
-            return Qt::LeftToRight;
-        return text.isRightToLeft() || std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-                   const auto d = c.direction();
-                   return d == QChar::DirR || d == QChar::DirAL;
-               })
-                   ? Qt::RightToLeft
-                   : Qt::LeftToRight;
-    }
+    Qt::LayoutDirection directionOf(const QString &text) const { return textDirectionIn(text, m_rtl); }
 
     void paragraph(const QString &text, const QTextCharFormat &format, Qt::Alignment alignment,
                    double topMargin = 0, double bottomMargin = 0)
@@ -124,45 +115,6 @@ public:
     }
 
     void space(double points) { m_pendingSpace += points; }
-
-    // A table whose cells are texts; `columnWidths` in points, 0 for free.
-    void table(const QStringList &headers, QList<QStringList> rows, QList<double> widths)
-    {
-        const int columns = int(std::max<qsizetype>(headers.size(), widths.size()));
-        QStringList head = headers;
-        if (m_rtl) {
-            std::reverse(head.begin(), head.end());
-            std::reverse(widths.begin(), widths.end());
-        }
-        QTextTableFormat format = gridFormat(kCellPadding);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        format.setHeaderRowCount(1);
-        QList<QTextLength> constraints;
-        for (int c = 0; c < columns; ++c) {
-            const double width = widths.value(c);
-            constraints.append(width > 0 ? QTextLength(QTextLength::FixedLength, units(width))
-                                         : QTextLength(QTextLength::VariableLength, 0));
-        }
-        format.setColumnWidthConstraints(constraints);
-        QTextTable *table = insertTable(int(rows.size()) + 1, columns, format, kTableTopGap);
-        m_tables.append(table);
-
-        QTextTableCellFormat headerCell = cellFormat();
-        headerCell.setBackground(kHeaderBackground);
-        const QTextCharFormat headerText = charFormat(10, true);
-        const QTextCharFormat cellText = charFormat(10);
-        const QTextTableCellFormat dataCell = cellFormat();
-        for (int c = 0; c < columns; ++c)
-            fillCell(table->cellAt(0, c), headerCell, head.value(c), headerText, std::nullopt, kCellLineHeight);
-        for (int r = 0; r < rows.size(); ++r) {
-            QStringList &row = rows[r];
-            if (m_rtl)
-                std::reverse(row.begin(), row.end());
-            for (int c = 0; c < columns; ++c)
-                fillCell(table->cellAt(r + 1, c), dataCell, row.value(c), cellText, std::nullopt, kCellLineHeight);
-        }
-        leaveTable();
-    }
 
     // Bordered label / value rows at their natural width, labels in bold.
     void details(const QList<QStringList> &rows)
@@ -222,9 +174,6 @@ public:
         fillCell(table->cellAt(0, m_rtl ? 0 : 1), QTextTableCellFormat(), end, endFormat, endSide());
         leaveTable();
     }
-
-    // The tables with a header row, which may run over several pages.
-    const QList<QTextTable *> &tables() const { return m_tables; }
 
     // Makes the empty paragraph left after a last table take no room.
     void finish()
@@ -289,9 +238,9 @@ private:
         return format;
     }
 
-    QTextTable *insertTable(int rows, int columns, QTextTableFormat format, double topGap = 0)
+    QTextTable *insertTable(int rows, int columns, QTextTableFormat format)
     {
-        format.setTopMargin(units(takeSpace() + topGap));
+        format.setTopMargin(units(takeSpace()));
         m_fresh = false;
         return m_cursor.insertTable(rows, columns, format);
     }
@@ -326,54 +275,7 @@ private:
     bool m_rtl = false;
     bool m_fresh = true;
     double m_pendingSpace = 0;
-    QList<QTextTable *> m_tables;
 };
-
-// Where the content of each row of a laid-out table ends, in document
-// units: its cells hold lines of kCellLineHeight, then their padding.
-QList<double> rowBottoms(const QTextDocument &document, QTextTable *table)
-{
-    QAbstractTextDocumentLayout *layout = document.documentLayout();
-    QList<double> bottoms;
-    bottoms.reserve(table->rows());
-    for (int r = 0; r < table->rows(); ++r) {
-        double bottom = 0;
-        for (int c = 0; c < table->columns(); ++c) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            for (QTextBlock block = cell.firstCursorPosition().block(); block.isValid(); block = block.next()) {
-                const int lines = block.layout() ? std::max(1, block.layout()->lineCount()) : 1;
-                bottom = std::max(bottom, layout->blockBoundingRect(block).top() + lines * units(kCellLineHeight));
-                if (block == cell.lastCursorPosition().block())
-                    break;
-            }
-        }
-        bottoms.append(bottom + units(kCellPadding));
-    }
-    return bottoms;
-}
-
-// A table that goes on to the next page ends on this one with its last
-// row: below it the layout leaves the side borders running down to the
-// bottom of the page and no closing border; that part is painted over and
-// the row closed.
-void closeTablesAtPageEnd(QPainter &painter, const QList<std::pair<QRectF, QList<double>>> &tables,
-                          const QRectF &slice)
-{
-    for (const auto &[frame, bottoms] : tables) {
-        if (frame.top() >= slice.bottom() || frame.bottom() <= slice.bottom())
-            continue;
-        double end = slice.top();
-        for (const double bottom : bottoms) {
-            if (bottom + units(kBorderWidth) <= slice.bottom() && bottom > end)
-                end = bottom;
-        }
-        if (end <= slice.top())
-            continue;
-        // These tables take the full width of the body.
-        painter.fillRect(QRectF(slice.left(), end, slice.width(), slice.bottom() - end), Qt::white);
-        painter.fillRect(QRectF(slice.left(), end, frame.right() - slice.left(), units(kBorderWidth)), kBorderColor);
-    }
-}
 
 void prepareTextDocument(QTextDocument &document, const DocumentContext &context, double width)
 {
@@ -388,34 +290,189 @@ void prepareTextDocument(QTextDocument &document, const DocumentContext &context
     document.setTextWidth(units(width));
 }
 
-void writeBody(Writer &writer, const DocumentBlocks &blocks)
+// A block other than a space or a table with a header row.
+void writeBlock(Writer &writer, const DocumentBlock &block)
 {
+    switch (block.kind) {
+    case DocumentBlock::Kind::Title:
+        writer.paragraph(block.text, writer.charFormat(17, true), Qt::AlignHCenter, 10, 10);
+        break;
+    case DocumentBlock::Kind::Information:
+        writer.paragraph(block.text, writer.charFormat(12), writer.startSide());
+        break;
+    case DocumentBlock::Kind::Details:
+        writer.details(block.rows);
+        break;
+    case DocumentBlock::Kind::Total:
+        writer.paragraph(block.text, writer.charFormat(13, true), writer.endSide());
+        break;
+    case DocumentBlock::Kind::Signatures:
+        writer.signatures(block.captions);
+        break;
+    case DocumentBlock::Kind::Space:
+    case DocumentBlock::Kind::Table:
+        break;
+    }
+}
+
+QFont tableFont(const DocumentContext &context, bool bold)
+{
+    QFont font;
+    font.setFamilies(QStringList{bold ? context.boldFamily : context.regularFamily, context.regularFamily});
+    font.setPixelSize(int(units(10)));
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+// The blocks between two tables, laid out by a text document of the
+// body's width; `height` in layout units.
+struct TextPart
+{
+    std::unique_ptr<QTextDocument> document;
+    double height = 0;
+};
+
+// A table with a header row, which may run over several pages, and the
+// room left above it (also at the top of each page it continues on, where
+// its header row comes again under the page header's rule).
+struct TablePart
+{
+    GridTable table;
+    double topGap = 0;
+};
+
+using BodyPart = std::variant<TextPart, TablePart>;
+
+std::vector<BodyPart> bodyParts(const DocumentContext &context, const DocumentBlocks &blocks, double width)
+{
+    std::vector<BodyPart> parts;
+    std::unique_ptr<QTextDocument> document;
+    std::optional<Writer> writer;
+    std::optional<QTextCursor> edit;
+    double pending = 0;
+    const auto closeText = [&] {
+        if (!document)
+            return;
+        writer->finish();
+        writer.reset();
+        edit->endEditBlock();
+        edit.reset();
+        const double height = document->size().height();
+        parts.push_back(TextPart{std::move(document), height});
+    };
+    const GridMetrics metrics{units(kCellLineHeight), units(kCellPadding), units(kBorderWidth)};
     for (const DocumentBlock &block : blocks) {
-        switch (block.kind) {
-        case DocumentBlock::Kind::Title:
-            writer.paragraph(block.text, writer.charFormat(17, true), Qt::AlignHCenter, 10, 10);
-            break;
-        case DocumentBlock::Kind::Information:
-            writer.paragraph(block.text, writer.charFormat(12), writer.startSide());
-            break;
-        case DocumentBlock::Kind::Space:
-            writer.space(block.points);
-            break;
-        case DocumentBlock::Kind::Table:
-            writer.table(block.headers, block.rows, block.fixedWidths);
-            break;
-        case DocumentBlock::Kind::Details:
-            writer.details(block.rows);
-            break;
-        case DocumentBlock::Kind::Total:
-            writer.paragraph(block.text, writer.charFormat(13, true), writer.endSide());
-            break;
-        case DocumentBlock::Kind::Signatures:
-            writer.signatures(block.captions);
-            break;
+        if (block.kind == DocumentBlock::Kind::Space) {
+            pending += block.points;
+            continue;
+        }
+        if (block.kind == DocumentBlock::Kind::Table) {
+            closeText();
+            QList<double> widths;
+            for (const double points : block.fixedWidths)
+                widths.append(units(points));
+            parts.push_back(TablePart{GridTable(block.headers, block.rows, widths, tableFont(context, true),
+                                                tableFont(context, false), context.rightToLeft(), units(width),
+                                                metrics),
+                                      units(pending + kTableTopGap)});
+            pending = 0;
+            continue;
+        }
+        if (!document) {
+            document = std::make_unique<QTextDocument>();
+            prepareTextDocument(*document, context, width);
+            // One edit block: the layout runs once at the end instead of
+            // after every cell.
+            edit.emplace(document.get());
+            edit->beginEditBlock();
+            writer.emplace(*document, context);
+        }
+        writer->space(pending);
+        pending = 0;
+        writeBlock(*writer, block);
+    }
+    closeText();
+    return parts;
+}
+
+// What one page shows of a body part, from `top` in the body area.
+struct Placement
+{
+    size_t part = 0;
+    double top = 0;
+    int slice = 0;                   // a text part taller than a page: which page of it
+    QList<GridTable::RowSlice> rows; // a table: the rows under its header row
+};
+
+// Places the parts one under the other, page after page. A text part
+// that does not fit in what is left of a page goes to the next one; a
+// table row too, unless it is taller than a page, then it is cut.
+QList<QList<Placement>> placeParts(std::vector<BodyPart> &parts, double width, double pageHeight)
+{
+    QList<QList<Placement>> pages(1);
+    double y = 0;
+    const auto newPage = [&] {
+        pages.append(QList<Placement>());
+        y = 0;
+    };
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (auto *text = std::get_if<TextPart>(&parts[i])) {
+            if (text->height <= pageHeight) {
+                if (y > 0 && y + text->height > pageHeight)
+                    newPage();
+                pages.last().append(Placement{i, y, 0, {}});
+                y += text->height;
+                continue;
+            }
+            if (y > 0)
+                newPage();
+            text->document->setPageSize(QSizeF(width, pageHeight));
+            const int slices = std::max(1, text->document->pageCount());
+            for (int s = 0; s < slices; ++s) {
+                if (s > 0)
+                    newPage();
+                pages.last().append(Placement{i, 0, s, {}});
+            }
+            y = text->document->size().height() - (slices - 1) * pageHeight;
+            continue;
+        }
+        const TablePart &part = std::get<TablePart>(parts[i]);
+        const GridTable &table = part.table;
+        const double header = table.headerHeight();
+        const int freshLines = table.linesWithin(pageHeight - part.topGap - header);
+        const auto startTable = [&] {
+            y += part.topGap;
+            pages.last().append(Placement{i, y, 0, {}});
+            y += header;
+        };
+        // The header row stays with the first row (or its first lines).
+        const int firstLines = table.rowCount() > 0 ? std::min(table.lineCount(0), std::max(1, freshLines)) : 0;
+        if (y > 0 && y + part.topGap + header + (firstLines > 0 ? table.rowHeight(firstLines) : 0) > pageHeight)
+            newPage();
+        startTable();
+        for (int r = 0; r < table.rowCount(); ++r) {
+            const int lines = table.lineCount(r);
+            for (int line = 0; line < lines;) {
+                int fit = std::min(lines - line, table.linesWithin(pageHeight - y));
+                // A whole row that a new page holds is not cut.
+                if (fit < lines - line && line == 0 && lines <= freshLines)
+                    fit = 0;
+                // A page holding only the header row takes at least one line.
+                if (fit <= 0 && pages.last().last().rows.isEmpty() && pages.last().size() == 1)
+                    fit = 1;
+                if (fit > 0) {
+                    pages.last().last().rows.append(GridTable::RowSlice{r, line, line + fit});
+                    y += table.rowHeight(fit);
+                    line += fit;
+                }
+                if (line < lines) {
+                    newPage();
+                    startTable();
+                }
+            }
         }
     }
-    writer.finish();
+    return pages;
 }
 
 void writeHeader(Writer &writer, const DocumentContext &context)
@@ -469,24 +526,9 @@ QByteArray DocumentBuilder::buildDocument(const DocumentContext &context, const 
     const double footerTop = kA4Height - kPageMargin - kFooterHeight;
     const double bodyHeight = footerTop - kFooterGap - bodyTop;
 
-    QTextDocument body;
-    QList<QTextTable *> tables;
-    prepareTextDocument(body, context, contentWidth);
-    body.setPageSize(QSizeF(units(contentWidth), units(bodyHeight)));
-    {
-        // One edit block: the layout runs once at the end instead of after
-        // every cell (a long table would otherwise be laid out again and again).
-        QTextCursor edit(&body);
-        edit.beginEditBlock();
-        Writer bodyWriter(body, context);
-        writeBody(bodyWriter, content(context));
-        edit.endEditBlock();
-        tables = bodyWriter.tables();
-    }
-    const int pageCount = std::max(1, body.pageCount());
-    QList<std::pair<QRectF, QList<double>>> tableRows;
-    for (QTextTable *table : std::as_const(tables))
-        tableRows.append({body.documentLayout()->frameBoundingRect(table), rowBottoms(body, table)});
+    std::vector<BodyPart> parts = bodyParts(context, content(context), contentWidth);
+    const QList<QList<Placement>> pages = placeParts(parts, units(contentWidth), units(bodyHeight));
+    const int pageCount = int(pages.size());
 
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -512,16 +554,29 @@ QByteArray DocumentBuilder::buildDocument(const DocumentContext &context, const 
         header.drawContents(&painter);
         painter.restore();
         painter.fillRect(QRectF(units(kPageMargin), units(ruleY), units(contentWidth), units(kRuleWidth)), Qt::black);
-        // This page's slice of the body.
+        // This page's part of the body.
         painter.save();
-        painter.translate(units(kPageMargin), units(bodyTop) - page * units(bodyHeight));
-        const QRectF slice(0, page * units(bodyHeight), units(contentWidth), units(bodyHeight));
-        painter.setClipRect(slice);
-        QAbstractTextDocumentLayout::PaintContext paint;
-        paint.clip = slice;
-        paint.palette.setColor(QPalette::Text, Qt::black);
-        body.documentLayout()->draw(&painter, paint);
-        closeTablesAtPageEnd(painter, tableRows, slice);
+        painter.translate(units(kPageMargin), units(bodyTop));
+        for (const Placement &placement : pages[page]) {
+            painter.save();
+            if (auto *text = std::get_if<TextPart>(&parts[placement.part])) {
+                const QRectF slice(0, placement.slice * units(bodyHeight), units(contentWidth), units(bodyHeight));
+                painter.translate(0, placement.top - slice.top());
+                painter.setClipRect(slice);
+                QAbstractTextDocumentLayout::PaintContext paint;
+                paint.clip = slice;
+                paint.palette.setColor(QPalette::Text, Qt::black);
+                text->document->documentLayout()->draw(&painter, paint);
+            } else {
+                GridTable &table = std::get<TablePart>(parts[placement.part]).table;
+                painter.setPen(Qt::black);
+                table.paint(painter, placement.top, placement.rows);
+                // Rows painted for good (the last may go on) free their text.
+                if (!placement.rows.isEmpty())
+                    table.release(placement.rows.last().row);
+            }
+            painter.restore();
+        }
         painter.restore();
         // Footer.
         painter.setFont(footerFont);

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -87,6 +88,76 @@ TEST_F(DocumentBuilderTest, LongTableRepeatsItsHeaderRowAndEveryPageHasHeaderAnd
     EXPECT_EQ(all.count(QStringLiteral("Article numéro 119")), 1);
     EXPECT_EQ(all.count(QStringLiteral("Article numéro 0")), 1);
     EXPECT_TRUE(pdf.pageText(pages - 1).contains(QStringLiteral("Le magasinier")));
+}
+
+// The text of a PDF as pdftotext reads it, pages in order; none when
+// pdftotext (poppler-utils) is not installed.
+std::optional<QString> pdfToText(const QByteArray &bytes)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        return std::nullopt;
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("doc.pdf")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return std::nullopt;
+    file.close();
+    QProcess process;
+    process.start(pdftotext, {file.fileName(), QStringLiteral("-")});
+    if (!process.waitForFinished(60000))
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Every match of `pattern`'s first group, in reading order.
+QStringList matchesOf(const QString &text, const QString &pattern)
+{
+    QStringList found;
+    QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(text);
+    while (it.hasNext())
+        found.append(it.next().captured(1));
+    return found;
+}
+
+QStringList numbered(const QString &format, int count)
+{
+    QStringList all;
+    for (int i = 0; i < count; ++i)
+        all.append(format.arg(i, 4, 10, QLatin1Char('0')));
+    return all;
+}
+
+TEST_F(DocumentBuilderTest, LongTableKeepsEveryRowOnceAndInOrderAcrossPages)
+{
+    for (const char *language : {"fr", "ar"}) {
+        SCOPED_TRACE(language);
+        const QByteArray bytes = build(QString::fromLatin1(language), longInventory(400));
+        const std::optional<QString> text = pdfToText(bytes);
+        if (!text)
+            GTEST_SKIP() << "pdftotext (poppler-utils) not installed";
+        EXPECT_EQ(matchesOf(*text, QStringLiteral("(PRD-\\d{4})")), numbered(QStringLiteral("PRD-%1"), 400));
+        // One header row ("#" its first cell) and one page footer per page.
+        const int pages = PdfReading(bytes).pageCount();
+        EXPECT_GE(pages, 10);
+        EXPECT_EQ(text->count(u'#'), pages);
+        EXPECT_EQ(matchesOf(*text, QStringLiteral("(\\d+ / %1)").arg(pages)).size(), pages);
+    }
+}
+
+TEST_F(DocumentBuilderTest, RowTallerThanAPageIsCutBetweenLinesWithoutLoss)
+{
+    // 900 inventory numbers held by one product: one row of many lines.
+    OfficeInventory inventory = longInventory(3);
+    inventory.holdings[1].numbers = numbered(QStringLiteral("INV%1"), 900).join(QStringLiteral(", "));
+    const QByteArray bytes = build(QStringLiteral("fr"), inventory);
+    const std::optional<QString> text = pdfToText(bytes);
+    if (!text)
+        GTEST_SKIP() << "pdftotext (poppler-utils) not installed";
+    EXPECT_EQ(matchesOf(*text, QStringLiteral("(INV\\d{4})")), numbered(QStringLiteral("INV%1"), 900));
+    EXPECT_EQ(matchesOf(*text, QStringLiteral("(PRD-\\d{4})")), numbered(QStringLiteral("PRD-%1"), 3));
+    PdfReading pdf(bytes);
+    ASSERT_GE(pdf.pageCount(), 2);
+    EXPECT_TRUE(pdf.pageText(pdf.pageCount() - 1).contains(QStringLiteral("Le magasinier")));
 }
 
 TEST_F(DocumentBuilderTest, ArabicMirrorsTheHeaderAndTheColumns)
