@@ -27,36 +27,28 @@ QString millimetres(double value)
 
 struct LabelData
 {
+    QString gridKey; // last chosen
     std::optional<Establishment> establishment;
     QList<InventoryLabel> labels;
 };
 
-void buildAndPrint(QWidget *context, const QString &gridKey, LabelReader read)
+void buildAndPrint(QWidget *context, const QString &gridKey, const LabelData &data)
 {
-    const QString language = languageOf(context);
-    QPointer<QWidget> guard(context);
     dbCall(
-        context,
-        [gridKey, read = std::move(read)](AppDatabase &db) {
-            saveLabelGridKey(db, gridKey);
-            return LabelData{readDocumentHeader(db), read(db)};
-        },
-        [guard, gridKey, language](const DbOutcome<LabelData> &outcome) {
-            QString error = outcome.ok() ? QString() : outcome.errorText();
-            if (outcome.ok()) {
-                const std::optional<DocumentContext> prepared =
-                    DocumentBuilder::prepareDocument(language, outcome.value().establishment, &error);
-                if (prepared) {
-                    const QByteArray pdf = buildLabelSheet(*prepared, labelGridNamed(gridKey), outcome.value().labels);
-                    DocumentBuilder::printDocument(pdf, QStringLiteral("Etiquettes"), &error);
-                }
-            }
-            if (!error.isEmpty() && guard)
-                showMessage(guard, inv::tr(guard, u"erreur_db") + error, false);
-        });
+        context, [gridKey](AppDatabase &db) { return saveLabelGridKey(db, gridKey); },
+        [](const DbOutcome<ActionResult> &) {}); // remembered for next time; printing goes on regardless
+    QString error;
+    const std::optional<DocumentContext> prepared =
+        DocumentBuilder::prepareDocument(languageOf(context), data.establishment, &error);
+    if (prepared) {
+        const QByteArray pdf = buildLabelSheet(*prepared, labelGridNamed(gridKey), data.labels);
+        DocumentBuilder::printDocument(pdf, QStringLiteral("Etiquettes"), &error);
+    }
+    if (!error.isEmpty())
+        showMessage(context, inv::tr(context, u"erreur_db") + error, false);
 }
 
-void chooseGrid(QWidget *context, qsizetype count, const QString &lastKey, LabelReader read)
+void chooseGrid(QWidget *context, const LabelData &data)
 {
     auto *dialog = new QDialog(context->window());
     dialog->setObjectName(QStringLiteral("dialogue_etiquettes"));
@@ -65,7 +57,7 @@ void chooseGrid(QWidget *context, qsizetype count, const QString &lastKey, Label
     dialog->setLayoutDirection(context->layoutDirection());
     auto *layout = new QVBoxLayout(dialog);
     layout->setSpacing(12);
-    auto *summary = new QLabel(inv::tr(context, u"etiquettes_nombre") + QString::number(count), dialog);
+    auto *summary = new QLabel(inv::tr(context, u"etiquettes_nombre") + QString::number(data.labels.size()), dialog);
     summary->setTextFormat(Qt::PlainText);
     layout->addWidget(summary);
     auto *caption = new QLabel(inv::tr(context, u"etiquettes_grille"), dialog);
@@ -74,17 +66,17 @@ void chooseGrid(QWidget *context, qsizetype count, const QString &lastKey, Label
     grids->setObjectName(QStringLiteral("etiquettes_grille"));
     for (const LabelGrid &grid : labelGrids())
         grids->addItem(labelGridText(grid), grid.key.toString());
-    grids->setCurrentIndex(std::max(0, grids->findData(lastKey)));
+    grids->setCurrentIndex(std::max(0, grids->findData(data.gridKey)));
     layout->addWidget(grids);
     const DialogButtons buttons = dialogButtons(dialog, QStringLiteral("etiquettes_annuler"),
                                                 QStringLiteral("etiquettes_imprimer"), inv::tr(context, u"imprimer"));
     layout->addLayout(buttons.row);
     QPointer<QWidget> guard(context);
-    QObject::connect(buttons.confirm, &QPushButton::clicked, dialog, [dialog, grids, guard, read] {
+    QObject::connect(buttons.confirm, &QPushButton::clicked, dialog, [dialog, grids, guard, data] {
         const QString key = grids->currentData().toString();
         dialog->accept();
         if (guard)
-            buildAndPrint(guard, key, read);
+            buildAndPrint(guard, key, data);
     });
     dialog->open();
 }
@@ -99,18 +91,23 @@ QString labelGridText(const LabelGrid &grid)
         .arg(millimetres(grid.width), millimetres(grid.height));
 }
 
-void printInventoryLabels(QWidget *context, qsizetype count, LabelReader read)
+void printInventoryLabels(QWidget *context, LabelReader read)
 {
-    if (count <= 0) {
-        showMessage(context, inv::tr(context, u"etiquettes_aucune"), false);
-        return;
-    }
     QPointer<QWidget> guard(context);
     dbCall(
-        context, [](AppDatabase &db) { return readLabelGridKey(db); },
-        [guard, count, read = std::move(read)](const DbOutcome<QString> &outcome) {
-            if (guard)
-                chooseGrid(guard, count, outcome.ok() ? outcome.value() : QString(), read);
+        context,
+        [read = std::move(read)](AppDatabase &db) {
+            return LabelData{readLabelGridKey(db), readDocumentHeader(db), read(db)};
+        },
+        [guard](const DbOutcome<LabelData> &outcome) {
+            if (!guard)
+                return;
+            if (!outcome.ok())
+                showMessage(guard, inv::tr(guard, u"erreur_db") + outcome.errorText(), false);
+            else if (outcome.value().labels.isEmpty())
+                showMessage(guard, inv::tr(guard, u"etiquettes_aucune"), false);
+            else
+                chooseGrid(guard, outcome.value());
         });
 }
 

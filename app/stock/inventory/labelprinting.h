@@ -1,9 +1,11 @@
 #pragma once
 
-// Printing inventory labels: the grid is chosen in a small dialog (the last
-// choice comes first and is remembered), then the labels are read, laid out
-// on label sheets and handed to the print service under the job name
-// "Etiquettes". Any failure shows "erreur_db" + its text. Interface thread.
+// Printing inventory labels: the labels are read, the grid is chosen in a
+// small dialog showing how many there are (the last choice comes first and
+// is remembered), then they are laid out on label sheets and handed to the
+// print service under the job name "Etiquettes". No label gives
+// "etiquettes_aucune"; any failure shows "erreur_db" + its text. Interface
+// thread.
 
 #include "data/appdatabase.h"
 #include "documents/labelgrids.h"
@@ -18,8 +20,7 @@ namespace inv {
 
 using LabelReader = std::function<QList<InventoryLabel>(AppDatabase &)>;
 
-// `count`: how many labels the reader gives (shown in the dialog).
-void printInventoryLabels(QWidget *context, qsizetype count, LabelReader read);
+void printInventoryLabels(QWidget *context, LabelReader read);
 
 // The text of a grid in the choice: "3 × 8 — 70 × 37 mm".
 QString labelGridText(const LabelGrid &grid);

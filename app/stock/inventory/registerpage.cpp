@@ -1,10 +1,20 @@
 #include "stock/inventory/registerpage.h"
 
+#include "common/datatablecard.h"
 #include "common/entitylistpage.h"
+#include "common/exportbutton.h"
+#include "core/appstate.h"
 #include "core/formatting.h"
+#include "core/icons.h"
 #include "core/translations.h"
 #include "frame/navigation.h"
+#include "frame/pageframe.h"
+#include "stock/inventory/itemlabels.h"
+#include "stock/inventory/labelprinting.h"
 #include "stock/inventory/register.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace inv {
 
@@ -95,7 +105,41 @@ EntityListConfig registerPageConfig()
 
 QWidget *createRegisterPage()
 {
-    return EntityListPage::create(registerPageConfig());
+    auto *page = new EntityListPage(registerPageConfig());
+    // Labels of the items in view (as the search filters them).
+    auto *labels = new QPushButton(materialIcon(QStringLiteral("qr_code_2"), QColor(0x4A, 0x55, 0x68)),
+                                   inv::tr(u"etiquettes"), page);
+    labels->setObjectName(QStringLiteral("etiquettes"));
+    labels->setProperty("variant", QStringLiteral("outline"));
+    labels->setCursor(Qt::PointingHandCursor);
+    labels->setToolTip(inv::tr(u"etiquettes_aide"));
+    QObject::connect(&AppState::instance(), &AppState::languageChanged, labels, [labels] {
+        labels->setText(inv::tr(u"etiquettes"));
+        labels->setToolTip(inv::tr(u"etiquettes_aide"));
+    });
+    QObject::connect(labels, &QPushButton::clicked, page, [page] {
+        const DataTableModel *model = page->table()->model();
+        QList<qint64> ids;
+        ids.reserve(model->rowCount());
+        for (int row = 0; row < model->rowCount(); ++row)
+            ids.append(page->rows().at(model->sourceRow(row))[u"id"].toLongLong());
+        printInventoryLabels(page, [ids](AppDatabase &db) { return readItemLabels(db, ids); });
+    });
+    // A label typed or scanned in full (a hand scanner ends with Enter)
+    // opens its item.
+    if (auto *search = page->findChild<QLineEdit *>(QStringLiteral("gestion_recherche"))) {
+        QObject::connect(search, &QLineEdit::returnPressed, page, [page, search] {
+            const QString typed = search->text().trimmed();
+            for (const TextRow &row : page->rows()) {
+                if (row[u"libelle"].compare(typed, Qt::CaseInsensitive) == 0) {
+                    openRoute(page, QStringLiteral("/inventaire_detail"), row[u"id"].toLongLong());
+                    return;
+                }
+            }
+        });
+    }
+    return new PageFrame(QStringLiteral("registre_titre"), QStringLiteral("registre_inventaire"), page,
+                         {page->exportButton(), labels});
 }
 
 } // namespace inv

@@ -1,5 +1,6 @@
 #include "stock/monitoring/expirypage.h"
 
+#include "common/exportbutton.h"
 #include "common/datatablecard.h"
 #include "common/loadarea.h"
 #include "core/appstate.h"
@@ -136,7 +137,13 @@ ExpiryPage::ExpiryPage(QWidget *parent)
 QWidget *ExpiryPage::create()
 {
     auto *page = new ExpiryPage;
-    QList<QWidget *> actions;
+    auto *exporter = new ExportButton(page->table(), QStringLiteral("menu_peremptions"), page);
+    QList<ExportKind> kinds{ExportKind::Text, ExportKind::Text, ExportKind::Date, ExportKind::Quantity,
+                            ExportKind::Quantity, ExportKind::Text};
+    if (page->m_canWriteOff)
+        kinds.prepend(ExportKind::Text); // the actions column, left out
+    exporter->setColumnKinds(kinds);
+    QList<QWidget *> actions{exporter};
     if (page->delayButton())
         actions.append(page->delayButton());
     return new PageFrame(QStringLiteral("menu_peremptions"), QStringLiteral("peremptions"), page, actions);

@@ -1,5 +1,6 @@
 #include "stock/monitoring/officeinventorypage.h"
 
+#include "common/exportbutton.h"
 #include "common/datatablecard.h"
 #include "common/loadarea.h"
 #include "common/searchpicker.h"
@@ -89,8 +90,11 @@ OfficeInventoryPage::OfficeInventoryPage(QWidget *parent) : QWidget(parent)
 
 QWidget *OfficeInventoryPage::create()
 {
-    return new PageFrame(QStringLiteral("menu_inventaire_bureau"), QStringLiteral("inventaire_bureau"),
-                         new OfficeInventoryPage);
+    auto *page = new OfficeInventoryPage;
+    auto *exporter = new ExportButton(page->table(), QStringLiteral("menu_inventaire_bureau"), page);
+    exporter->setColumnKinds({ExportKind::Text, ExportKind::Text, ExportKind::Quantity, ExportKind::Text});
+    return new PageFrame(QStringLiteral("menu_inventaire_bureau"), QStringLiteral("inventaire_bureau"), page,
+                         {exporter});
 }
 
 void OfficeInventoryPage::loadOffices()

@@ -1,33 +1,12 @@
 #include "stock/movements/movementdocument.h"
 
 #include "documents/layouts.h"
+#include "stock/movements/itemassignment.h"
 #include "stock/quantities/items.h"
 
 namespace inv {
 
 namespace {
-
-bool isWriteOff(const MovementKind &kind)
-{
-    return kind.kind == u"reforme";
-}
-
-// The attachments of line `l` of voucher :bon. In a write-off, the lines
-// that take one product from different places are told apart by where the
-// item was just before it was attached (NULL, the store, matches a line
-// without office).
-QString attachedToLine(const MovementKind &kind)
-{
-    QString filter = QStringLiteral("e.etat = '") + kind.kind.toString()
-                     + QStringLiteral("' AND e.id_action = :bon AND i.id_produit = l.id_produit");
-    if (isWriteOff(kind)) {
-        filter += QStringLiteral(
-            " AND (SELECT CASE WHEN e2.etat = 'decharge' THEN (SELECT d.id_bureau FROM decharges d WHERE d.id = e2.id_action) END "
-            "FROM inventaire_etat e2 WHERE e2.id_inventaire = e.id_inventaire AND e2.id < e.id ORDER BY e2.id DESC LIMIT 1) "
-            "IS l.id_bureau");
-    }
-    return filter;
-}
 
 QString itemsText(AppDatabase &db, const MovementKind &kind, qint64 voucherId, qint64 lineId)
 {
@@ -35,7 +14,7 @@ QString itemsText(AppDatabase &db, const MovementKind &kind, qint64 voucherId, q
                         + QStringLiteral(" AS libelle, COALESCE(i.sn, '') AS sn\n"
                                          "  FROM inventaire_etat e JOIN inventaire i ON i.id = e.id_inventaire ")
                         + kItemLabelJoinsSql.toString() + QStringLiteral("\n  JOIN ") + kind.detailsTable.toString()
-                        + QStringLiteral(" l ON l.id = :ligne\n WHERE ") + attachedToLine(kind)
+                        + QStringLiteral(" l ON l.id = :ligne\n WHERE ") + assignedFilter(kind)
                         + QStringLiteral("\n ORDER BY i.inventaire");
     QStringList texts;
     for (const TextRow &item : db.queryAll(sql, {{QStringLiteral("bon"), voucherId}, {QStringLiteral("ligne"), lineId}})) {

@@ -1,5 +1,6 @@
 #include "stock/movements/movementhistorypage.h"
 
+#include "common/exportbutton.h"
 #include "common/busyindicator.h"
 #include "common/datatablecard.h"
 #include "common/entitylist.h"
@@ -94,7 +95,9 @@ MovementHistoryPage::MovementHistoryPage(const MovementKind &kind, QWidget *pare
 QWidget *MovementHistoryPage::create(const MovementKind &kind)
 {
     auto *page = new MovementHistoryPage(kind);
-    QList<QWidget *> actions;
+    auto *exporter = new ExportButton(page->table(), QStringLiteral("menu_") + kind.historyPage.toString(), page);
+    exporter->setColumnKinds({ExportKind::Quantity, ExportKind::Text, ExportKind::DateTime});
+    QList<QWidget *> actions{exporter};
     if (page->m_add)
         actions.append(page->m_add);
     return new PageFrame(QStringLiteral("menu_") + kind.historyPage.toString(), kind.historyPage.toString(), page,

@@ -1,5 +1,7 @@
 #include "stock/purchases/purchasedetailpage.h"
 
+#include "stock/inventory/itemlabels.h"
+#include "stock/inventory/labelprinting.h"
 #include "common/datatablecard.h"
 #include "common/entityformdialog.h"
 #include "common/loadarea.h"
@@ -253,6 +255,16 @@ void PurchaseDetailPage::fillButtons()
     int durableLines = 0;
     for (const TextRow &line : m_detail.lines)
         durableLines += line[u"type"] == u"inventoree" ? 1 : 0;
+    if (durableLines > 0) {
+        auto *labels = button(QStringLiteral("achat_etiquettes"), QStringLiteral("qr_code_2"),
+                              inv::tr(u"etiquettes"), filled(theme::kAccent));
+        labels->setToolTip(inv::tr(u"etiquettes_aide"));
+        connect(labels, &QPushButton::clicked, this, [this] {
+            const qint64 id = m_id;
+            printInventoryLabels(this, [id](AppDatabase &db) { return readPurchaseItemLabels(db, id); });
+        });
+        m_buttonLayout->addWidget(labels);
+    }
     const InventoryState state = inventoryState(durableLines, toNumber(m_detail.header->get(u"a_inventorier")));
     const QString key = QStringLiteral("inventorier_") + QString::number(m_id);
     if (state.kind == InventoryState::Kind::ToInventory) {

@@ -1,5 +1,6 @@
 #include "stock/purchases/purchasehistorypage.h"
 
+#include "common/exportbutton.h"
 #include "common/datatablecard.h"
 #include "common/loadarea.h"
 #include "common/periodselector.h"
@@ -109,7 +110,10 @@ PurchaseHistoryPage::PurchaseHistoryPage(QWidget *parent) : QWidget(parent)
 QWidget *PurchaseHistoryPage::create()
 {
     auto *page = new PurchaseHistoryPage;
-    QList<QWidget *> actions;
+    auto *exporter = new ExportButton(page->table(), QStringLiteral("historique_achats_titre"), page);
+    exporter->setColumnKinds({ExportKind::Quantity, ExportKind::Text, ExportKind::DateTime, ExportKind::Text,
+                              ExportKind::Amount, ExportKind::Text, ExportKind::Text});
+    QList<QWidget *> actions{exporter};
     if (mayEditPurchases()) {
         auto *add = new QPushButton(materialIcon(QStringLiteral("add"), Qt::white), QString());
         add->setObjectName(QStringLiteral("nouveau_bon_achat"));

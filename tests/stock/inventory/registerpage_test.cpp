@@ -137,6 +137,26 @@ TEST_F(RegisterPageTest, SearchFindsTheTranslatedStateAndTheDetailShowsTheOffice
     EXPECT_EQ(detail->history()->cellText(0, 3), QStringLiteral("B2 - Finances"));
 }
 
+TEST_F(RegisterPageTest, AScannedLabelOpensItsItem)
+{
+    EntityListPage *list = openRegister(invtest::adminSession());
+    ASSERT_TRUE(list);
+    const QString label = list->rows().first()[u"libelle"];
+    auto *search = shown.find<QLineEdit>(QStringLiteral("gestion_recherche"));
+    // A partial label and Enter stay on the register.
+    invtest::typeInto(search, label.left(label.size() - 1));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(historyDepth(), 1);
+    // A hand scanner types the whole label, then Enter.
+    invtest::typeInto(search, QStringLiteral("  ") + label.toLower() + QStringLiteral(" "));
+    QTest::keyClick(search, Qt::Key_Return);
+    ItemDetailPage *detail = waitForDetail();
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(historyDepth(), 2);
+    EXPECT_EQ(shown.find<QLabel>(QStringLiteral("inv_etat"))->text(), QStringLiteral("Dans un bureau : B2 - Finances"));
+}
+
 TEST_F(RegisterPageTest, SerialNumberFormStoresTheTrimmedText)
 {
     EntityListPage *list = openRegister(invtest::adminSession());
