@@ -2,6 +2,7 @@
 
 #include "common/datatablecard.h"
 #include "common/datetimepick.h"
+#include "common/entityformdialog.h"
 #include "common/loadarea.h"
 #include "common/searchpicker.h"
 #include "core/appstate.h"
@@ -75,6 +76,19 @@ MovementEditorPage::MovementEditorPage(const MovementKind &kind, const QVariant 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_area);
+    // Leaving with lines not saved asks first (the lines would be lost).
+    setLeaveCheck(this, [this](std::function<void()> leave) {
+        if (m_rows.isEmpty() || m_saved) {
+            leave();
+            return;
+        }
+        confirmAction(this, inv::tr(u"achats_quitter_question").toHtmlEscaped(), inv::tr(u"achats_quitter"),
+                      [leave = std::move(leave)](bool confirmed) {
+                          if (confirmed)
+                              leave();
+                      },
+                      QStringLiteral("mvt_quitter_confirmer"), QStringLiteral("logout"));
+    });
     connect(&AppState::instance(), &AppState::languageChanged, this, &MovementEditorPage::retranslate);
     retranslate();
     load();
@@ -677,6 +691,7 @@ void MovementEditorPage::save()
                 return;
             }
             showMessage(this, inv::tr(result.messageKey));
+            m_saved = true;
             navigateTo(this, QStringLiteral("/historique_") + m_kind.kind.toString() + QStringLiteral("_detail"),
                        QVariant::fromValue<qint64>(*result.value));
         });

@@ -97,6 +97,7 @@ private:
     QVariant m_argument;
     bool m_loading = true;
     bool m_saving = false;
+    bool m_saved = false; // the voucher is written: leaving loses nothing
     QDateTime m_date;
     TextRows m_offices;
     std::optional<int> m_chosenOffice; // index in m_offices

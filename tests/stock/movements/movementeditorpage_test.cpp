@@ -191,6 +191,35 @@ TEST_F(MovementEditorPageTest, ExpiryAlertOpensAWriteOffOfThatLot)
               (std::vector<std::string>{"1|1|2|20.0|<null>|" + std::to_string(lot)}));
 }
 
+TEST_F(MovementEditorPageTest, LeavingWithUnsavedLinesAsksFirst)
+{
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *root = new AppRoot(holder);
+    layout->addWidget(root);
+    show(holder);
+    navigateTo(root, QStringLiteral("/bon_reforme"),
+               QVariantMap{{QStringLiteral("produit"), 2}, {QStringLiteral("quantite"), 20.0},
+                           {QStringLiteral("lot"), lot}});
+    ASSERT_TRUE(waitForWidget(QStringLiteral("mvt_valider")));
+    auto *page = root->findChild<MovementEditorPage *>();
+    ASSERT_TRUE(waitFor([page] { return !page->isLoading() && page->lineRows().size() == 1; }));
+
+    navigateTo(root, QStringLiteral("/home"));
+    ASSERT_TRUE(waitForWidget(QStringLiteral("mvt_quitter_confirmer")));
+    EXPECT_EQ(currentRoute(), u"/bon_reforme");
+    click(QStringLiteral("annuler_suppression"));
+    ASSERT_TRUE(waitUntilGone(QStringLiteral("mvt_quitter_confirmer")));
+    EXPECT_EQ(currentRoute(), u"/bon_reforme");
+    EXPECT_EQ(page->lineRows().size(), 1);
+
+    // Saved: the detail opens without a question.
+    click(QStringLiteral("mvt_valider"));
+    ASSERT_TRUE(waitFor([] { return currentRoute() == u"/historique_reforme_detail"; }));
+    EXPECT_EQ(find(QStringLiteral("mvt_quitter_confirmer")), nullptr);
+}
+
 } // namespace
 
 // Pictures of the editor of each kind, filled in, in French and in Arabic,
