@@ -85,13 +85,7 @@ const std::initializer_list<QStringView> kLoadStatements = {
 
 void BM_ProductsLoadStatementsFloor(benchmark::State &state)
 {
-    BareStatements floor(kLoadStatements);
-    if (!floor.error().empty()) {
-        state.SkipWithError(floor.error().c_str());
-        return;
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(floor.run());
+    measureFloor(state, kLoadStatements);
 }
 
 // The products page load, end to end.
@@ -131,13 +125,7 @@ void BM_ProductsLoadStatementRows(benchmark::State &state)
 // read (the floor of the lot list).
 void BM_ListStockLotsStatementsFloor(benchmark::State &state)
 {
-    BareStatements floor({inv::kLotsSql, inv::kExitsSql, inv::kLotWriteOffsSql});
-    if (!floor.error().empty()) {
-        state.SkipWithError(floor.error().c_str());
-        return;
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(floor.run());
+    measureFloor(state, {inv::kLotsSql, inv::kExitsSql, inv::kLotWriteOffsSql});
 }
 
 void BM_ListStockLots(benchmark::State &state)
@@ -184,26 +172,14 @@ void BM_ProductsExpiryFromRows(benchmark::State &state)
 // read (its floor).
 void BM_ExpiryFromRowsStatementsFloor(benchmark::State &state)
 {
-    BareStatements floor({inv::kExpiryVoucherDatesSql, inv::kExpiryLinesSql, inv::kStoreWriteOffsSql});
-    if (!floor.error().empty()) {
-        state.SkipWithError(floor.error().c_str());
-        return;
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(floor.run());
+    measureFloor(state, {inv::kExpiryVoucherDatesSql, inv::kExpiryLinesSql, inv::kStoreWriteOffsSql});
 }
 
 // The expiry alerts' load (dated lots in store and the delay), and its
 // floor: its three statements stepped to their end.
 void BM_ExpiryAlertsStatementsFloor(benchmark::State &state)
 {
-    BareStatements floor({inv::kDatedLotsSql, inv::kExitsSql, inv::kLotWriteOffsSql});
-    if (!floor.error().empty()) {
-        state.SkipWithError(floor.error().c_str());
-        return;
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(floor.run());
+    measureFloor(state, {inv::kDatedLotsSql, inv::kExitsSql, inv::kLotWriteOffsSql});
 }
 
 void BM_ExpiryAlertsLoad(benchmark::State &state)
@@ -228,14 +204,8 @@ void BM_DashboardStatementsFloor(benchmark::State &state)
         if (!tile.countSql.isEmpty())
             texts.push_back(tile.countSql.toString());
     }
-    BareStatements floor({inv::kDatedLotsSql, inv::kExitsSql, inv::kLotWriteOffsSql, texts[0], texts[1], texts[2],
+    measureFloor(state, {inv::kDatedLotsSql, inv::kExitsSql, inv::kLotWriteOffsSql, texts[0], texts[1], texts[2],
                           texts[3], texts[4], texts[5], texts[6]});
-    if (!floor.error().empty()) {
-        state.SkipWithError(floor.error().c_str());
-        return;
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(floor.run());
 }
 
 void BM_DashboardLoad(benchmark::State &state)
