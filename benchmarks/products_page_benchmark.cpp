@@ -8,6 +8,7 @@
 // itself), waiting for the rows (until the worker's answer reaches the
 // interface thread: the load, which starts during the building), and
 // showing them (table filled, row buttons, layout, the frame's painting).
+// BM_PageFirstRows measures other pages the same way, opened by route.
 
 #include "benchsupport.h"
 
@@ -151,16 +152,44 @@ public:
         auto *item = m_root->currentPage()->findChild<QAbstractButton *>(QStringLiteral("menu_produits"));
         if (!item)
             return false;
+        return measure(phases, [item] { item->click(); });
+    }
+
+    // Opens `route` from the page shown and waits for the first frame
+    // painted with rows in its first table.
+    bool openPage(const QString &route, Phases &phases)
+    {
+        return measure(phases, [this, route] { inv::navigateTo(m_root, route); });
+    }
+
+    // Shows the page of `route`, painted with its data, the previous page
+    // deleted and the worker idle.
+    void showPage(const QString &route)
+    {
+        inv::navigateTo(m_root, route);
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            inv::DatabaseWorker::instance().drain();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    int rowCount() const { return m_rowCount; }
+
+private:
+    // Runs `open` (a click or a navigation) and waits for the first frame
+    // painted with rows in the new page's first table.
+    bool measure(Phases &phases, const std::function<void()> &open)
+    {
         std::optional<Clock::time_point> rows;
         const AnswerWatcher answer(&rows);
         const Clock::time_point click = Clock::now();
-        item->click();
+        open();
         const Clock::time_point built = Clock::now();
 
-        auto *list = m_root->currentPage()->findChild<inv::EntityListPage *>();
-        if (!list)
+        auto *table = m_root->currentPage()->findChild<inv::DataTableCard *>();
+        if (!table)
             return false;
-        inv::DataTableCard *table = list->table();
         bool rowsPainted = false;
         RowsPaintWatcher watcher(table, &rowsPainted);
         table->view()->viewport()->installEventFilter(&watcher);
@@ -182,13 +211,20 @@ public:
         return true;
     }
 
-    int rowCount() const { return m_rowCount; }
-
-private:
     std::unique_ptr<FrameWindow> m_window;
     inv::AppRoot *m_root = nullptr;
     int m_rowCount = 0;
 };
+
+// The phases' averages as counters of the benchmark.
+void reportPhases(benchmark::State &state, const Phases &sum, int rows)
+{
+    const auto average = [](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
+    state.counters["construction_ms"] = average(sum.building);
+    state.counters["attente_lignes_ms"] = average(sum.waiting);
+    state.counters["affichage_ms"] = average(sum.showing);
+    state.counters["rows"] = rows;
+}
 
 void BM_ProductsPageClickToFirstPaint(benchmark::State &state)
 {
@@ -211,11 +247,7 @@ void BM_ProductsPageClickToFirstPaint(benchmark::State &state)
         sum.waiting += phases.waiting;
         sum.showing += phases.showing;
     }
-    const auto average = [](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
-    state.counters["construction_ms"] = average(sum.building);
-    state.counters["attente_lignes_ms"] = average(sum.waiting);
-    state.counters["affichage_ms"] = average(sum.showing);
-    state.counters["rows"] = bench.rowCount();
+    reportPhases(state, sum, bench.rowCount());
 }
 
 BENCHMARK(BM_ProductsPageClickToFirstPaint)
@@ -226,6 +258,57 @@ BENCHMARK(BM_ProductsPageClickToFirstPaint)
     ->Iterations(5)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// Other pages, from their opening to the first frame painted with rows in
+// their first table (French): the page they are opened from, then theirs.
+struct OpenedPage
+{
+    const char *from;
+    const char *route;
+};
+constexpr OpenedPage kOpenedPages[] = {
+    {"/profil", "/home"},
+    {"/home", "/peremptions"},
+    {"/home", "/produits_non_inventories"},
+    {"/home", "/registre_inventaire"},
+    {"/home", "/historique_achat"},
+    {"/home", "/historique_decharge"},
+};
+
+void BM_PageFirstRows(benchmark::State &state)
+{
+    const OpenedPage &page = kOpenedPages[state.range(0)];
+    state.SetLabel(page.route);
+    PageBench bench(QStringLiteral("fr"));
+    const QString from = QString::fromLatin1(page.from);
+    const QString route = QString::fromLatin1(page.route);
+    Phases phases;
+    // Once before measuring: the worker opens the file and SQLite's cache fills.
+    bench.showPage(from);
+    if (!bench.openPage(route, phases)) {
+        state.SkipWithError("la page ne montre pas de lignes");
+        return;
+    }
+    Phases sum;
+    for (auto _ : state) {
+        bench.showPage(from);
+        if (!bench.openPage(route, phases)) {
+            state.SkipWithError("la page ne montre pas de lignes");
+            return;
+        }
+        state.SetIterationTime(phases.total() / 1000.0);
+        sum.building += phases.building;
+        sum.waiting += phases.waiting;
+        sum.showing += phases.showing;
+    }
+    reportPhases(state, sum, bench.rowCount());
+}
+
+BENCHMARK(BM_PageFirstRows)
+    ->DenseRange(0, int(std::size(kOpenedPages)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 } // namespace
 

@@ -83,7 +83,12 @@ QString recentOperationsSql(const Session &session)
     return parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 4 DESC, 2 DESC LIMIT 8");
 }
 
-DashboardData loadDashboard(AppDatabase &db)
+QString expiryTileValue(AppDatabase &db)
+{
+    return QString::number(countExpiryAlerts(db));
+}
+
+DashboardData loadDashboard(AppDatabase &db, bool withExpiryCount)
 {
     const Session &session = db.session();
     DashboardData data;
@@ -92,7 +97,7 @@ DashboardData loadDashboard(AppDatabase &db)
         if (!session.canSee(tile.pageKey))
             continue;
         if (tile.countSql.isEmpty()) {
-            data.tiles.append({&tile, QString::number(countExpiryAlerts(db))});
+            data.tiles.append({&tile, withExpiryCount ? expiryTileValue(db) : QString()});
             continue;
         }
         const std::optional<QString> text =

@@ -73,7 +73,12 @@ struct DashboardData
 };
 
 // Reads the visible tiles' values and the last operations with the rights
-// of db's session (an administrator sees everything). Throws DatabaseError.
-DashboardData loadDashboard(AppDatabase &db);
+// of db's session (an administrator sees everything). Without
+// `withExpiryCount`, the expiry tile's value (the longest to count) is left
+// "" for expiryTileValue to fill. Throws DatabaseError.
+DashboardData loadDashboard(AppDatabase &db, bool withExpiryCount = true);
+
+// The expiry tile's value, as shown.
+QString expiryTileValue(AppDatabase &db);
 
 } // namespace inv

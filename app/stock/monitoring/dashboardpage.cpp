@@ -62,7 +62,8 @@ QPushButton *createTile(const TileValue &value, QWidget *parent)
     caption->setObjectName(QStringLiteral("legende"));
     caption->setProperty("role", QStringLiteral("muet"));
     caption->setTextFormat(Qt::PlainText);
-    auto *figure = new QLabel(isolateLtr(value.value), button);
+    // "…" while the count is still being read.
+    auto *figure = new QLabel(value.value.isEmpty() ? QStringLiteral("…") : isolateLtr(value.value), button);
     figure->setObjectName(QStringLiteral("valeur"));
     figure->setTextFormat(Qt::PlainText);
     QFont big = figure->font();
@@ -151,16 +152,33 @@ void DashboardPage::reload()
     m_loading = true;
     m_loaded = false;
     m_area->showLoading();
-    dbCall(this, [](AppDatabase &db) { return loadDashboard(db); },
+    // The tiles and the last operations first; the expiry count, the
+    // longest to read, follows in its own job and fills its tile.
+    dbCall(this, [](AppDatabase &db) { return loadDashboard(db, false); },
            [this](const DbOutcome<DashboardData> &outcome) {
-               m_loading = false;
                if (!outcome.ok()) {
+                   m_loading = false;
                    m_area->showError(outcome.errorText());
                    return;
                }
                m_data = outcome.value();
                m_loaded = true;
                showData();
+               const auto pending = std::find_if(m_data.tiles.begin(), m_data.tiles.end(),
+                                                 [](const TileValue &tile) { return tile.value.isEmpty(); });
+               if (pending == m_data.tiles.end()) {
+                   m_loading = false;
+                   return;
+               }
+               dbCall(this, [](AppDatabase &db) { return expiryTileValue(db); },
+                      [this](const DbOutcome<QString> &count) {
+                          m_loading = false;
+                          for (TileValue &tile : m_data.tiles) {
+                              if (tile.value.isEmpty())
+                                  tile.value = count.ok() ? count.value() : QStringLiteral("-");
+                          }
+                          showData();
+                      });
            });
 }
 
