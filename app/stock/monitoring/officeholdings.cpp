@@ -12,8 +12,13 @@ namespace {
 // The items whose latest state row is a hand-over to the office :b.
 const QString kItemsInOfficeSql = QStringLiteral("SELECT i.id_produit, ") + kItemLabelSql.toString()
                                   + QStringLiteral(" AS libelle, COALESCE(i.sn, '') AS sn FROM inventaire i ")
-                                  + kItemLabelJoinsSql.toString() + QStringLiteral(" WHERE ") + kItemOfficeSql.toString()
-                                  + QStringLiteral(" = :b ORDER BY i.inventaire");
+                                  + kItemLabelJoinsSql.toString()
+                                  // Only an item once handed over to the office can be there now: the
+                                  // index on the state rows narrows the items before their state is read.
+                                  + QStringLiteral(" WHERE i.id IN (SELECT e.id_inventaire FROM inventaire_etat e "
+                                                   "JOIN decharges d ON d.id = e.id_action "
+                                                   "WHERE e.etat = 'decharge' AND d.id_bureau = :b) AND ")
+                                  + kItemOfficeSql.toString() + QStringLiteral(" = :b ORDER BY i.inventaire");
 
 } // namespace
 
@@ -25,6 +30,9 @@ TextRows officeHoldings(AppDatabase &db, qint64 officeId)
         + officeQuantityExpression(u":b")
         + QStringLiteral(", 6) AS quantite\n"
                          "    FROM produits p LEFT JOIN unites u ON u.id = p.id_unite\n"
+                         // Only a product handed over to the office can be held there.
+                         "   WHERE p.id IN (SELECT dd.id_produit FROM decharges_details dd\n"
+                         "                    JOIN decharges d ON d.id = dd.id_decharge WHERE d.id_bureau = :b)\n"
                          ") WHERE quantite > 0 ORDER BY nom");
     const SqlParams params{{QStringLiteral("b"), officeId}};
     TextRows rows = db.queryAll(productsSql, params, 1);

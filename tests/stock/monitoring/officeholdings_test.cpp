@@ -3,7 +3,13 @@
 
 #include "support/stockfixture.h"
 
+#include "support/smalldataset.h"
+
+#include "data/connection.h"
+#include "data/database.h"
 #include "stock/monitoring/officeholdings.h"
+#include "stock/quantities/balances.h"
+#include "stock/quantities/items.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +72,38 @@ TEST(OfficeHoldings, MissingOfficeFails)
     } catch (const DatabaseError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Bureau introuvable"));
     }
+}
+
+// The holdings read only the products and items once handed over to the
+// office: on the small set, every office holds exactly what the quantity
+// of each product and the state of each item say.
+TEST(OfficeHoldings, SameAsEveryProductAndItemOnTheSmallSet)
+{
+    const std::unique_ptr<Connection> connection = openDatabaseFile(invtest::smallDataSetFolder(), {});
+    AppDatabase db(*connection, Session{});
+    const QString itemsInOffice = QStringLiteral("SELECT COUNT(*) FROM inventaire i WHERE ") + kItemOfficeSql.toString()
+                                  + QStringLiteral(" = :b AND i.id_produit = :p");
+    int held = 0;
+    for (const TextRow &office : db.queryAll(u"SELECT id FROM bureaux")) {
+        const qint64 officeId = office.text(u"id").toLongLong();
+        QMap<qint64, double> expected;
+        for (const TextRow &product : db.queryAll(u"SELECT id FROM produits")) {
+            const qint64 productId = product.text(u"id").toLongLong();
+            if (const double quantity = officeQuantity(db, productId, officeId); quantity > 0)
+                expected.insert(productId, quantity);
+        }
+        QMap<qint64, double> shown;
+        for (const TextRow &row : officeHoldings(db, officeId)) {
+            const qint64 productId = row.text(u"id").toLongLong();
+            shown.insert(productId, row.text(u"quantite").toDouble());
+            const qsizetype labels = row.text(u"numeros").isEmpty() ? 0 : row.text(u"numeros").count(u',') + 1;
+            EXPECT_EQ(labels, db.queryScalar(itemsInOffice, {{QStringLiteral("b"), officeId},
+                                                             {QStringLiteral("p"), productId}})->toInt());
+        }
+        EXPECT_EQ(shown, expected) << "office " << officeId;
+        held += int(shown.size());
+    }
+    EXPECT_GT(held, 0) << "the set has offices holding goods";
 }
 
 } // namespace
