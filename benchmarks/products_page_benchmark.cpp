@@ -14,6 +14,7 @@
 
 #include "common/datatablecard.h"
 #include "common/entitylistpage.h"
+#include "common/exportbutton.h"
 #include "core/appstate.h"
 #include "core/session.h"
 #include "data/databaseworker.h"
@@ -23,6 +24,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -175,6 +179,7 @@ public:
     }
 
     int rowCount() const { return m_rowCount; }
+    inv::AppRoot *root() const { return m_root; }
 
 private:
     // Runs `open` (a click or a navigation) and waits for the first frame
@@ -309,6 +314,38 @@ BENCHMARK(BM_PageFirstRows)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+
+// The register exported whole (about 416,000 items on the large set), from
+// its Exporter action to the file complete under its name: /0 .xlsx, /1 .csv.
+void BM_RegisterExport(benchmark::State &state)
+{
+    PageBench bench(QStringLiteral("fr"));
+    bench.showPage(QStringLiteral("/registre_inventaire"));
+    auto *list = bench.root()->currentPage()->findChild<inv::EntityListPage *>();
+    while (list && list->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    inv::ExportButton *button = list ? list->exportButton() : nullptr;
+    if (!button) {
+        state.SkipWithError("le registre ne s'affiche pas");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(state.range(0) == 0 ? QStringLiteral("registre.xlsx") : QStringLiteral("registre.csv"));
+    for (auto _ : state) {
+        QString error;
+        QEventLoop loop;
+        const QMetaObject::Connection done = QObject::connect(
+            button, &inv::ExportButton::exportFinished, &loop, [&](const QString &e) { error = e; loop.quit(); });
+        button->exportTo(path);
+        loop.exec();
+        QObject::disconnect(done);
+        if (!error.isEmpty())
+            state.SkipWithError(error.toUtf8().constData());
+    }
+    state.counters["rows"] = list->table()->visibleRowCount();
+    state.counters["octets"] = double(QFileInfo(path).size());
+}
+BENCHMARK(BM_RegisterExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace
 
