@@ -195,7 +195,9 @@ DataTableCard::DataTableCard(QWidget *parent) : QFrame(parent)
     header->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     header->setFixedHeight(44);
     m_view->setStyleSheet(QStringLiteral(
-        "QTableView { background: white; border: none; }"
+        // Ticked rows (lists that allow it) stay readable: pale, dark text.
+        "QTableView { background: white; border: none; selection-background-color: #DDE3FB;"
+        " selection-color: #212529; }"
         "QTableView::item { border-bottom: 1px solid #EEF0F2; padding: 0 7px; }"
         "QHeaderView::section { background: %1; color: #495057; font-weight: bold; border: none;"
         " border-bottom: 1px solid #E3E6EA; padding: 0 10px; }")

@@ -58,6 +58,7 @@ void chooseGrid(QWidget *context, const LabelData &data)
     auto *layout = new QVBoxLayout(dialog);
     layout->setSpacing(12);
     auto *summary = new QLabel(inv::tr(context, u"etiquettes_nombre") + QString::number(data.labels.size()), dialog);
+    summary->setObjectName(QStringLiteral("etiquettes_nombre"));
     summary->setTextFormat(Qt::PlainText);
     layout->addWidget(summary);
     auto *caption = new QLabel(inv::tr(context, u"etiquettes_grille"), dialog);

@@ -13,8 +13,12 @@
 #include "stock/inventory/labelprinting.h"
 #include "stock/inventory/register.h"
 
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
 
 namespace inv {
 
@@ -106,7 +110,12 @@ EntityListConfig registerPageConfig()
 QWidget *createRegisterPage()
 {
     auto *page = new EntityListPage(registerPageConfig());
-    // Labels of the items in view (as the search filters them).
+    // Rows may be ticked (click, Ctrl+click, Shift+click) to label just them.
+    QTableView *view = page->table()->view();
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Labels of the ticked items, or of every item in view (as the search
+    // filters them) when none is ticked.
     auto *labels = new QPushButton(materialIcon(QStringLiteral("qr_code_2"), QColor(0x4A, 0x55, 0x68)),
                                    inv::tr(u"etiquettes"), page);
     labels->setObjectName(QStringLiteral("etiquettes"));
@@ -119,9 +128,17 @@ QWidget *createRegisterPage()
     });
     QObject::connect(labels, &QPushButton::clicked, page, [page] {
         const DataTableModel *model = page->table()->model();
+        QList<int> viewRows;
+        for (const QModelIndex &index : page->table()->view()->selectionModel()->selectedRows())
+            viewRows.append(index.row());
+        std::sort(viewRows.begin(), viewRows.end());
+        if (viewRows.isEmpty()) {
+            for (int row = 0; row < model->rowCount(); ++row)
+                viewRows.append(row);
+        }
         QList<qint64> ids;
-        ids.reserve(model->rowCount());
-        for (int row = 0; row < model->rowCount(); ++row)
+        ids.reserve(viewRows.size());
+        for (int row : std::as_const(viewRows))
             ids.append(page->rows().at(model->sourceRow(row))[u"id"].toLongLong());
         printInventoryLabels(page, [ids](AppDatabase &db) { return readItemLabels(db, ids); });
     });

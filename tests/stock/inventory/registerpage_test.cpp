@@ -21,9 +21,11 @@
 #include "shell/approot.h"
 #include "stock/inventory/itemdetailpage.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QPushButton>
 #include <QTest>
 
@@ -157,6 +159,44 @@ TEST_F(RegisterPageTest, AScannedLabelOpensItsItem)
     EXPECT_EQ(shown.find<QLabel>(QStringLiteral("inv_etat"))->text(), QStringLiteral("Dans un bureau : B2 - Finances"));
 }
 
+TEST_F(RegisterPageTest, LabelsOfTheTickedItemsOrOfTheWholeView)
+{
+    EntityListPage *list = openRegister(invtest::adminSession());
+    ASSERT_TRUE(list);
+    // The grid dialog is a window of its own.
+    const auto inDialog = [](const QString &name) -> QWidget * {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->objectName() == u"dialogue_etiquettes")
+                return top->findChild<QWidget *>(name);
+        }
+        return nullptr;
+    };
+    const auto labelCount = [&]() {
+        shown.find<QPushButton>(QStringLiteral("etiquettes"))->click();
+        QLabel *count = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (count = qobject_cast<QLabel *>(inDialog(QStringLiteral("etiquettes_nombre")))) != nullptr; },
+            10000));
+        const QString text = count ? count->text() : QString();
+        if (auto *cancel = qobject_cast<QPushButton *>(inDialog(QStringLiteral("etiquettes_annuler"))))
+            cancel->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inDialog(QStringLiteral("etiquettes_nombre")) == nullptr; }, 10000));
+        return text;
+    };
+    // Nothing ticked: every item the search keeps.
+    invtest::typeInto(shown.find<QLineEdit>(QStringLiteral("gestion_recherche")), QStringLiteral("en magasin"));
+    const int inView = list->table()->visibleRowCount();
+    ASSERT_GT(inView, 2);
+    EXPECT_EQ(labelCount(), QStringLiteral("Étiquettes à imprimer : ") + QString::number(inView));
+    // Two rows ticked: just those.
+    QTableView *view = list->table()->view();
+    view->selectionModel()->select(view->model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->select(view->model()->index(2, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(labelCount(), QStringLiteral("Étiquettes à imprimer : 2"));
+}
+
 TEST_F(RegisterPageTest, SerialNumberFormStoresTheTrimmedText)
 {
     EntityListPage *list = openRegister(invtest::adminSession());
@@ -200,9 +240,18 @@ TEST_F(RegisterPageTest, Screenshots)
     for (const char *lang : {"fr", "ar"}) {
         const QString language = QString::fromLatin1(lang);
         AppState::instance().setCurrentLanguage(language);
-        ASSERT_TRUE(openRegister(invtest::adminSession()));
+        EntityListPage *list = openRegister(invtest::adminSession());
+        ASSERT_TRUE(list);
         QTest::qWait(50);
         shown.window()->grab().save(QStringLiteral("%1/registre_inventaire_%2.png").arg(folder, language));
+        // Two rows ticked for their labels.
+        QTableView *view = list->table()->view();
+        view->selectionModel()->select(view->model()->index(1, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view->selectionModel()->select(view->model()->index(3, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::qWait(50);
+        shown.window()->grab().save(QStringLiteral("%1/registre_selection_%2.png").arg(folder, language));
         openRoute(shown.root(), QStringLiteral("/inventaire_detail"), handedOver);
         ASSERT_TRUE(waitForDetail());
         QTest::qWait(50);
