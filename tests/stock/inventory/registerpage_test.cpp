@@ -3,6 +3,7 @@
 // unit handed over then opened from the register, a unit that no longer
 // exists, and pictures on request.
 
+#include "support/smallsetpagetest.h"
 #include "support/rootwindow.h"
 #include "support/scopedclock.h"
 #include "support/smalldataset.h"
@@ -35,20 +36,12 @@ using namespace inv;
 
 namespace {
 
-class RegisterPageTest : public testing::Test
+class RegisterPageTest : public invtest::SmallSetPageTest
 {
 protected:
-    template<class F>
-    static auto sync(F work)
-    {
-        auto outcome = runSync(std::move(work));
-        EXPECT_TRUE(outcome.ok()) << outcome.errorText().toStdString();
-        return outcome.value();
-    }
-
     void SetUp() override
     {
-        configureDatabase({invtest::copySmallDataSet(dir.path()), {}});
+        SmallSetPageTest::SetUp();
         // The newest unit goes to an office of its own: "B2 - Finances".
         handedOver = sync([](AppDatabase &db) {
             const qint64 item = db.queryScalar(u"SELECT MAX(id) FROM inventaire")->toLongLong();
@@ -67,16 +60,6 @@ protected:
                        {{QStringLiteral("i"), item}, {QStringLiteral("v"), voucher}});
             return item;
         });
-    }
-    void TearDown() override
-    {
-        shown.close();
-        clearMessage();
-        endSession();
-        AppState::instance().setCurrentLanguage(QStringLiteral("fr"));
-        closeDatabase();
-        DatabaseWorker::instance().drain();
-        configureDatabase({});
     }
 
     EntityListPage *openRegister(const Session &session)
@@ -101,9 +84,7 @@ protected:
         return page;
     }
 
-    QTemporaryDir dir;
     invtest::ScopedClock clock{QDate(2026, 12, 1), QTime(9, 0)};
-    invtest::RootWindow shown;
     qint64 handedOver = 0;
 };
 

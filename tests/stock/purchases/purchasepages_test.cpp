@@ -3,6 +3,7 @@
 // detail with its lines, the deletion from the detail, a voucher that no
 // longer exists, and pictures on request.
 
+#include "support/smallsetpagetest.h"
 #include "support/rootwindow.h"
 #include "support/scopedclock.h"
 #include "support/smalldataset.h"
@@ -33,29 +34,9 @@ using namespace inv;
 
 namespace {
 
-class PurchasePagesTest : public testing::Test
+class PurchasePagesTest : public invtest::SmallSetPageTest
 {
 protected:
-    void SetUp() override { configureDatabase({invtest::copySmallDataSet(dir.path()), {}}); }
-    void TearDown() override
-    {
-        shown.close();
-        clearMessage();
-        endSession();
-        AppState::instance().setCurrentLanguage(QStringLiteral("fr"));
-        closeDatabase();
-        DatabaseWorker::instance().drain();
-        configureDatabase({});
-    }
-
-    template<class F>
-    static auto sync(F work)
-    {
-        auto outcome = runSync(std::move(work));
-        EXPECT_TRUE(outcome.ok()) << outcome.errorText().toStdString();
-        return outcome.value();
-    }
-
     void login(const Session &session)
     {
         startSession(false, session.rights, *session.userId, session.rank, session.username);
@@ -100,9 +81,7 @@ protected:
         });
     }
 
-    QTemporaryDir dir;
     invtest::ScopedClock clock{QDate(2026, 12, 1), QTime(9, 0)};
-    invtest::RootWindow shown;
 };
 
 TEST_F(PurchasePagesTest, HistoryListsSearchesAndSumsTheKeptVouchers)
