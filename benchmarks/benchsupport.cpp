@@ -1,5 +1,7 @@
 #include "benchsupport.h"
 
+#include "data/databaseworker.h"
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -95,6 +97,21 @@ void measureFloor(benchmark::State &state, std::initializer_list<QStringView> sq
     for (auto _ : state)
         rows += floor.run();
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+
+int runWithSummary(int argc, char **argv, const std::function<void(const MedianReporter &)> &summary)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    inv::closeDatabase();
+    inv::DatabaseWorker::instance().drain();
+    summary(reporter);
+    setConnection(nullptr);
+    return 0;
 }
 
 } // namespace invbench

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -69,5 +70,11 @@ public:
     std::map<std::string, double> medians;
     std::map<std::string, std::map<std::string, double>> counters;
 };
+
+// Runs the benchmarks named on the command line (`argc`, `argv` without
+// the program's own options) with the median reporter, then closes the
+// database worker's connection, prints `summary` from the medians and
+// forgets the benchmark connection. Returns the program's exit status.
+int runWithSummary(int argc, char **argv, const std::function<void(const MedianReporter &)> &summary);
 
 } // namespace invbench

@@ -312,15 +312,5 @@ int main(int argc, char **argv)
     }
     inv::configureDatabase({copy.path(), {}});
 
-    benchmark::Initialize(&restCount, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
-        return 2;
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    inv::closeDatabase();
-    inv::DatabaseWorker::instance().drain();
-    printSummary(reporter);
-    setConnection(nullptr);
-    return 0;
+    return runWithSummary(restCount, rest.data(), printSummary);
 }

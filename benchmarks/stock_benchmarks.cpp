@@ -522,16 +522,5 @@ int main(int argc, char **argv)
     // application does.
     inv::configureDatabase({folder, {}});
 
-    benchmark::Initialize(&restCount, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
-        return 2;
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    inv::closeDatabase();
-    inv::DatabaseWorker::instance().drain();
-
-    printSummary(reporter);
-    setConnection(nullptr);
-    return 0;
+    return runWithSummary(restCount, rest.data(), printSummary);
 }
