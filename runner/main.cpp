@@ -4,6 +4,7 @@
 
 #include "inventaire/app.h"
 
+#include "checklogin.h"
 #include "hostwindow.h"
 #include "platform.h"
 #include "qtprintservice.h"
@@ -35,7 +36,11 @@ constexpr const char *kHelp =
     "  --help           show this text and exit\n"
     "  --version        show the version and exit\n"
     "  --check-start    start, wait until the first page (the login page) is shown,\n"
-    "                   print its name and exit (0 when it showed within 30 s)\n";
+    "                   print its name and exit (0 when it showed within 30 s)\n"
+    "  --check-login    log in through the window with the user name, the password and,\n"
+    "                   when the account must choose one, a new password read from\n"
+    "                   standard input (one a line); exit 0 once the home page shows\n"
+    "  --data=DIR       keep the database in DIR instead of the user's data folder\n";
 
 // --help and --version answer without opening a window.
 bool answeredFromCommandLine(int argc, char *argv[], int *status)
@@ -91,6 +96,15 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("com.nordavel"));
     QApplication::setApplicationName(QStringLiteral("inventaire"));
     QApplication application(argc, argv);
+    const QStringList all = QApplication::arguments();
+    std::optional<runner::LoginScript> loginScript;
+    if (all.contains(QStringLiteral("--check-login"))) {
+        loginScript = runner::readLoginScript();
+        if (!loginScript) {
+            fail(QStringLiteral("--check-login reads the user name and the password from standard input, one a line"));
+            return 2;
+        }
+    }
     // The name the platform shows for the program; the platform appends it
     // to a window caption that does not already end with it.
     QApplication::setApplicationDisplayName(runner::HostWindow::kCaption);
@@ -116,7 +130,6 @@ int main(int argc, char *argv[])
     host.window = &window;
     host.dataDirectory = dataDirectory;
     host.printService = &printService;
-    const QStringList all = QApplication::arguments();
     host.arguments = all.mid(1);
     if (qEnvironmentVariableIsSet("INVENTAIRE_ADMIN_PASSWORD"))
         host.initialAdminPassword = qEnvironmentVariable("INVENTAIRE_ADMIN_PASSWORD");
@@ -128,5 +141,7 @@ int main(int argc, char *argv[])
     window.show();
     if (host.arguments.contains(QStringLiteral("--check-start")))
         checkStart(&window);
+    if (loginScript)
+        runner::checkLogin(&window, *loginScript);
     return application.exec();
 }

@@ -1,6 +1,7 @@
 // The module's entry point: mounts the application root into the host's
 // window. Nothing else happens at start: the database opens with the first
-// statement.
+// statement, in the folder named by --data=DIR when the host was given it,
+// otherwise in the platform's per-user data folder.
 
 #include "inventaire/app.h"
 
@@ -11,6 +12,7 @@
 #include "data/databaseworker.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -33,6 +35,16 @@ inv::AdminPasswordSource adminPasswordSource(const inv::AppHost &host)
     };
 }
 
+// The folder of --data=DIR (made absolute), or empty for the platform's.
+QString dataFolderOption(const QStringList &arguments)
+{
+    const QString option = QStringLiteral("--data=");
+    for (const QString &argument : arguments)
+        if (argument.startsWith(option) && argument.size() > option.size())
+            return QFileInfo(argument.mid(option.size())).absoluteFilePath();
+    return QString();
+}
+
 } // namespace
 
 extern "C" int inventaireAppEntry(const inv::AppHost *host)
@@ -41,7 +53,7 @@ extern "C" int inventaireAppEntry(const inv::AppHost *host)
         return 1;
     inv::appContext().dataDirectory = host->dataDirectory;
     inv::appContext().printService = host->printService;
-    inv::configureDatabase({QString(), adminPasswordSource(*host)});
+    inv::configureDatabase({dataFolderOption(host->arguments), adminPasswordSource(*host)});
 
     auto *root = new inv::AppRoot(host->window);
     auto *layout = new QVBoxLayout(host->window);

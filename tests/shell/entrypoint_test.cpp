@@ -13,6 +13,8 @@
 #include "inventaire/app.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +78,20 @@ TEST_F(EntryPointTest, MountsTheRootAndUsesTheInstallationPassword)
     const auto hash = storedHash();
     ASSERT_TRUE(hash.has_value());
     EXPECT_TRUE(checkPasswordSync(QStringLiteral("installation"), *hash));
+}
+
+// --data=DIR puts the database in that folder instead of the user's.
+TEST_F(EntryPointTest, TheDataOptionNamesTheDatabaseFolder)
+{
+    host.window = &window;
+    host.dataDirectory = QStringLiteral(INVENTAIRE_TEST_DATA_DIR);
+    host.initialAdminPassword = QStringLiteral("installation");
+    const QString folder = dir.filePath(QStringLiteral("donnees"));
+    host.arguments = {QStringLiteral("--check-start"), QStringLiteral("--data=") + folder};
+    ASSERT_EQ(inventaireAppEntry(&host), 0);
+    EXPECT_EQ(databaseSettings().folder, folder);
+    EXPECT_TRUE(storedHash().has_value());
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("database.db"))));
 }
 
 // The caption a platform shows: the window's title followed by the
