@@ -10,3 +10,6 @@ ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)"
 bash scripts/test-print-path.sh
 # The Debian package: built, installed, started to its login page, removed.
 bash scripts/test-package.sh
+# The suite and the host built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), and a scripted login through it.
+bash scripts/test-sanitizers.sh
