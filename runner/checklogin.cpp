@@ -8,10 +8,13 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace runner {
 
@@ -99,73 +102,64 @@ private:
         }
     }
 
+    struct Field
+    {
+        const char *key;
+        const QString &text;
+    };
+
+    // Types into the form's fields and presses its button, once; on the
+    // next steps, fails with the form's error once it shows and the form
+    // is no longer busy with the attempt.
+    void submitOnce(QWidget *form, bool *submitted, std::initializer_list<Field> fields, const char *buttonKey,
+                    const char *errorKey, const QString &refusal)
+    {
+        auto *button = form->findChild<QAbstractButton *>(QString::fromLatin1(buttonKey));
+        if (*submitted) {
+            const QString error = shownError(form, QString::fromLatin1(errorKey));
+            if (!error.isEmpty() && button && button->isEnabled())
+                finish(1, refusal + QStringLiteral(": ") + error);
+            return;
+        }
+        std::vector<QLineEdit *> edits;
+        for (const Field &field : fields)
+            edits.push_back(form->findChild<QLineEdit *>(QString::fromLatin1(field.key)));
+        if (!button || std::find(edits.begin(), edits.end(), nullptr) != edits.end()) {
+            finish(1, form->objectName() + QStringLiteral(" has not its fields"));
+            return;
+        }
+        *submitted = true;
+        auto edit = edits.begin();
+        for (const Field &field : fields)
+            typeInto(*edit++, field.text);
+        button->click();
+    }
+
     // A new database asks for the administrator's first password: the one
     // the login will use.
     void answerFirstStart(QWidget *dialog)
     {
-        if (m_firstStartAnswered) {
-            if (const QString error = shownError(dialog, QStringLiteral("init_admin_erreur")); !error.isEmpty())
-                finish(1, QStringLiteral("first password refused: ") + error);
-            return;
-        }
-        auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("init_admin_mdp"));
-        auto *confirmation = dialog->findChild<QLineEdit *>(QStringLiteral("init_admin_confirmation"));
-        auto *ok = dialog->findChild<QAbstractButton *>(QStringLiteral("init_admin_valider"));
-        if (!password || !confirmation || !ok) {
-            finish(1, QStringLiteral("the first-start dialog has not its fields"));
-            return;
-        }
-        m_firstStartAnswered = true;
-        typeInto(password, m_script.password);
-        typeInto(confirmation, m_script.password);
-        ok->click();
+        submitOnce(dialog, &m_firstStartAnswered,
+                   {{"init_admin_mdp", m_script.password}, {"init_admin_confirmation", m_script.password}},
+                   "init_admin_valider", "init_admin_erreur", QStringLiteral("first password refused"));
     }
 
     void logIn(QWidget *page)
     {
-        auto *button = page->findChild<QAbstractButton *>(QStringLiteral("login_bouton"));
-        if (m_loginSubmitted) {
-            // Refused once the page is no longer busy with the attempt.
-            const QString error = shownError(page, QStringLiteral("login_erreur"));
-            if (!error.isEmpty() && button && button->isEnabled())
-                finish(1, QStringLiteral("login refused: ") + error);
-            return;
-        }
-        auto *username = page->findChild<QLineEdit *>(QStringLiteral("login_username"));
-        auto *password = page->findChild<QLineEdit *>(QStringLiteral("login_password"));
-        if (!username || !password || !button) {
-            finish(1, QStringLiteral("the login page has not its fields"));
-            return;
-        }
-        m_loginSubmitted = true;
-        typeInto(username, m_script.username);
-        typeInto(password, m_script.password);
-        button->click();
+        submitOnce(page, &m_loginSubmitted,
+                   {{"login_username", m_script.username}, {"login_password", m_script.password}}, "login_bouton",
+                   "login_erreur", QStringLiteral("login refused"));
     }
 
     void changePassword(QWidget *page)
     {
-        auto *button = page->findChild<QAbstractButton *>(QStringLiteral("profil_valider"));
-        if (m_changeSubmitted) {
-            const QString error = shownError(page, QStringLiteral("profil_erreur"));
-            if (!error.isEmpty() && button && button->isEnabled())
-                finish(1, QStringLiteral("new password refused: ") + error);
-            return;
-        }
         if (m_script.newPassword.isEmpty()) {
             finish(1, QStringLiteral("the account must choose a new password: give it on a third line"));
             return;
         }
-        auto *newPassword = page->findChild<QLineEdit *>(QStringLiteral("profil_nouveau"));
-        auto *confirmation = page->findChild<QLineEdit *>(QStringLiteral("profil_confirmation"));
-        if (!newPassword || !confirmation || !button) {
-            finish(1, QStringLiteral("the password change page has not its fields"));
-            return;
-        }
-        m_changeSubmitted = true;
-        typeInto(newPassword, m_script.newPassword);
-        typeInto(confirmation, m_script.newPassword);
-        button->click();
+        submitOnce(page, &m_changeSubmitted,
+                   {{"profil_nouveau", m_script.newPassword}, {"profil_confirmation", m_script.newPassword}},
+                   "profil_valider", "profil_erreur", QStringLiteral("new password refused"));
     }
 
     void finish(int status, const QString &message)

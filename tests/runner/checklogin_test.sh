@@ -53,6 +53,8 @@ case_ "an unknown user is refused" \
     donnees 1 "login refused" "personne\n$WRONG\n"
 case_ "a forced change without a new password stops there" \
     autres 1 "must choose a new password" "admin\n$FIRST\n"
+case_ "a first password the dialog refuses (too short) stops there" \
+    courte 1 "first password refused" "admin\nabc\n$CHOSEN\n"
 case_ "no password on standard input" \
     donnees 2 "standard input" "admin\n"
 
