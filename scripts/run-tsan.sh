@@ -50,7 +50,7 @@ FILTER+='-*Screenshots*'
 LOGS="$BUILD/tsan"
 rm -rf "$LOGS"
 mkdir -p "$LOGS"
-export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 history_size=4 \
+export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 history_size=7 \
 suppressions=$ROOT/scripts/tsan/suppressions.txt log_path=$ROOT/$LOGS/report \
 exitcode=0 report_signal_unsafe=0"
 

@@ -211,7 +211,7 @@ void ExportButton::startWriting()
     run.poll->start(100);
     QThreadPool *pool = QThreadPool::globalInstance();
     watcher->setFuture(QtConcurrent::run(
-        pool, handedOver(pool, [sheet = std::move(run.sheet), path = run.path, state = run.state]() -> std::optional<QString> {
+        pool, handedOver([sheet = std::move(run.sheet), path = run.path, state = run.state]() -> std::optional<QString> {
             return writeSpreadsheet(sheet, path, [state](qsizetype written) {
                 state->written = written;
                 return !state->cancelled;

@@ -35,7 +35,7 @@ void runInBackground(QObject *context, Compute compute, std::function<void(T)> d
     QPointer<QObject> guard(context);
     QObject *relay = QCoreApplication::instance();
     QThreadPool *pool = QThreadPool::globalInstance();
-    (void)QtConcurrent::run(pool, handedOver(pool, [guard, relay, compute = std::move(compute), done = std::move(done)]() mutable {
+    (void)QtConcurrent::run(pool, handedOver([guard, relay, compute = std::move(compute), done = std::move(done)]() mutable {
         T value = compute();
         invokeHandedOver(relay, [guard, done = std::move(done), value = std::move(value)]() mutable {
             if (guard)

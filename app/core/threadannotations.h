@@ -7,12 +7,12 @@
 // data handed over would be reported as raced. Everything here compiles to
 // nothing in a normal build.
 //
-// The sending side releases on a channel (an address both sides know: the
-// receiving object, the pool) once everything handed over is written; the
-// receiving side acquires on it before reading. Functions crossing a queue
-// are wrapped with handedOver(): the wrapper's mark is its last member, so
-// the release happens after the function and its captures have been moved
-// into Qt's own storage, and the call starts with the acquire.
+// The sending side releases on a channel (a fixed address both sides know)
+// once everything handed over is written; the receiving side acquires on it
+// before reading. Functions crossing a queue are wrapped with handedOver():
+// the wrapper's mark is its last member, so the release happens after the
+// function and its captures have been moved into Qt's own storage, and the
+// call starts with the acquire.
 
 #include <QMetaObject>
 #include <QObject>
@@ -47,88 +47,63 @@ inline void handOverAcquire([[maybe_unused]] const void *channel)
 #endif
 }
 
-// Releases on its channel each time it is made, copied or moved.
-class HandOverMark
+// The channel of the functions of type F handed over: a fixed address, so
+// that the receiving side reads nothing handed over before its acquire.
+template<class F>
+inline char kHandOverChannel = 0;
+
+// Releases on the channel of F each time it is made, copied or moved, and
+// acquires on it when destroyed (the sender may destroy the function after
+// the receiver ran it: a blocking call).
+template<class F>
+struct HandOverMark
 {
-public:
-    explicit HandOverMark([[maybe_unused]] const void *channel)
-#ifdef INV_THREAD_SANITIZER
-        : m_channel(channel)
-#endif
+    HandOverMark() { release(); }
+    HandOverMark(const HandOverMark &) { release(); }
+    HandOverMark &operator=(const HandOverMark &)
     {
-        release();
-    }
-    HandOverMark(const HandOverMark &other)
-#ifdef INV_THREAD_SANITIZER
-        : m_channel(other.m_channel)
-#endif
-    {
-        (void)other;
-        release();
-    }
-    HandOverMark &operator=(const HandOverMark &other)
-    {
-#ifdef INV_THREAD_SANITIZER
-        m_channel = other.m_channel;
-#endif
-        (void)other;
         release();
         return *this;
     }
+    ~HandOverMark() { acquire(); }
 
-    void release() const
-    {
-#ifdef INV_THREAD_SANITIZER
-        handOverRelease(m_channel);
-#endif
-    }
-    void acquire() const
-    {
-#ifdef INV_THREAD_SANITIZER
-        handOverAcquire(m_channel);
-#endif
-    }
-
-private:
-#ifdef INV_THREAD_SANITIZER
-    const void *m_channel;
-#endif
+    static void release() { handOverRelease(&kHandOverChannel<F>); }
+    static void acquire() { handOverAcquire(&kHandOverChannel<F>); }
 };
 
-// A function handed to another thread: acquires on its channel before it
-// runs, releases after (for a caller that waits for it).
+// A function handed to another thread: acquires before it runs, releases
+// after (for a caller that waits for it).
 template<class F>
 struct HandedOver
 {
     F function;
-    [[no_unique_address]] HandOverMark mark; // last: see above
+    [[no_unique_address]] HandOverMark<F> mark; // last: see above
 
     auto operator()()
     {
-        mark.acquire();
+        HandOverMark<F>::acquire();
         struct ReleaseAtEnd
         {
-            const HandOverMark &mark;
-            ~ReleaseAtEnd() { mark.release(); }
-        } releaseAtEnd{mark};
+            ~ReleaseAtEnd() { HandOverMark<F>::release(); }
+        } releaseAtEnd;
         return function();
     }
 };
 
 template<class F>
-HandedOver<F> handedOver(const void *channel, F function)
+HandedOver<F> handedOver(F function)
 {
-    return HandedOver<F>{std::move(function), HandOverMark(channel)};
+    return HandedOver<F>{std::move(function), {}};
 }
 
 // QMetaObject::invokeMethod(receiver, function, type) with the hand-over
-// marked on `receiver`, both ways for a blocking call.
+// marked both ways.
 template<class F>
 void invokeHandedOver(QObject *receiver, F function, Qt::ConnectionType type = Qt::QueuedConnection)
 {
-    QMetaObject::invokeMethod(receiver, handedOver(receiver, std::move(function)), type);
+    QMetaObject::invokeMethod(receiver, handedOver(std::move(function)), type);
     if (type == Qt::BlockingQueuedConnection)
-        handOverAcquire(receiver);
+        HandOverMark<F>::acquire();
 }
 
 } // namespace inv

@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
 """Reads the ThreadSanitizer logs of a run (report.<pid> files in the folder
-given) and sorts the reports:
+given, which lies in the build folder) and sorts the reports:
 
-- data races with the program's own code (a frame whose file lies under
-  app/ or tests/ of this checkout) in BOTH stacks, the current access and the
-  previous one: listed, and the check fails;
-- data races with the program's code on one side only, the other side being
-  inside Qt, GLib or system libraries (or not restored): listed, counted;
-- reports with no frame of the program at all, and other kinds of reports
-  (thread leaks, lock order, ...): counted, listed by their summary line.
+- data races (and uses after free) whose two accesses, the current one and
+  the previous one, were both made by the program's code: the stack reaches
+  a frame whose file lies under app/ or tests/ of this checkout without
+  passing through a library that is not built with the sanitizer (Qt's
+  templates inlined into the program count as the program). Listed with
+  their stacks; the check fails;
+- races with the program on one side only, the other access made inside
+  Qt, GLib or system libraries (or its stack not restored): listed, counted;
+- races made inside libraries on both sides, and other kinds of reports
+  (thread leaks, lock order, ...): counted, listed by their top frames.
 
-Also sums the suppressions matched (from TSan's own "Matched" lines).
+Also sums the suppressions matched (TSan's own "Matched" lines).
 Exit status: 1 when a race with the program on both sides was found,
-0 otherwise (2 when the folder holds no log at all is not an error: a clean
-run writes none).
+2 when the folder does not exist, 0 otherwise (a clean run writes no log).
 """
 
 import collections
@@ -22,6 +24,7 @@ import re
 import sys
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+BUILD = os.path.join(ROOT, "build-tsan")
 PROJECT = tuple(os.path.join(ROOT, d) + os.sep for d in ("app", "tests"))
 
 FRAME_LOC = re.compile(r"^\s+#\d+\s+(?P<func>.+?)\s+(?P<file>\S+?):(?P<line>\d+)(?::\d+)?\s+\((?P<module>[^)]*)\)\s*$")
@@ -43,12 +46,27 @@ class Frame:
                 self.func, self.module = m["func"], m["module"]
 
     @property
+    def path(self):
+        # Relative paths (ccache's base_dir) are relative to the build folder.
+        return os.path.realpath(os.path.join(BUILD, self.file)) if self.file else ""
+
+    @property
     def project(self):
-        return os.path.isabs(self.file) and os.path.realpath(self.file).startswith(PROJECT)
+        return self.path.startswith(PROJECT)
+
+    @property
+    def runtime(self):
+        return "libsanitizer" in self.file or "libtsan" in self.module
+
+    @property
+    def instrumented(self):
+        """Code built with the sanitizer: the program's own modules (headers
+        inlined into them included)."""
+        return os.path.basename(self.module.rsplit("+0x", 1)[0]) in program_modules()
 
     def __str__(self):
         if self.file:
-            return "%s %s:%d" % (self.func, os.path.relpath(self.file, ROOT) if self.project else self.file, self.line)
+            return "%s %s:%d" % (self.func, os.path.relpath(self.path, ROOT) if self.project else self.file, self.line)
         return "%s (%s)" % (self.func, os.path.basename(self.module.rsplit("+0x", 1)[0]))
 
 
@@ -80,14 +98,46 @@ class Report:
 
     @staticmethod
     def first_project(frames):
-        return next((f for f in frames if f.project), None)
+        """The program's frame that made the access: the first frame of the
+        program, reached from the top of the stack (past the sanitizer's
+        interceptors) without going through a library that is not built with
+        the sanitizer. An access made by Qt's own code (a memmove, a free
+        inside libQt6Core, called from the program) is Qt's: its locking is
+        invisible, so it does not count as the program's side."""
+        for f in frames:
+            if f.runtime:
+                continue
+            if not f.instrumented:
+                return None
+            if f.project:
+                return f
+        return None
 
     def signature(self):
         parts = []
         for _, frames in self.access_stacks():
-            f = self.first_project(frames) or (frames[0] if frames else None)
+            f = self.first_project(frames) or next((f for f in frames if not f.runtime), None)
             parts.append(str(f) if f else "?")
         return " | ".join(parts) if parts else self.summary
+
+
+_modules = None
+
+
+def program_modules():
+    """Names of the executables and shared objects built in the build folder."""
+    global _modules
+    if _modules is None:
+        _modules = set()
+        for sub in ("tests", "run", "bin"):
+            for dirpath, _, files in os.walk(os.path.join(BUILD, sub)):
+                if "CMakeFiles" in dirpath:
+                    continue
+                for name in files:
+                    path = os.path.join(dirpath, name)
+                    if name.endswith(".so") or (os.access(path, os.X_OK) and "." not in name):
+                        _modules.add(name)
+    return _modules
 
 
 def read_reports(folder):
@@ -126,7 +176,10 @@ def read_reports(folder):
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-tsan", "tsan")
+    global BUILD
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(BUILD, "tsan")
+    # The logs lie in <build folder>/tsan.
+    BUILD = os.path.dirname(os.path.realpath(folder.rstrip(os.sep)))
     if not os.path.isdir(folder):
         print("tsan: no log folder %s" % folder)
         return 2
