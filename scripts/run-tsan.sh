@@ -15,16 +15,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 bash scripts/setup.sh
-# GCC's ThreadSanitizer runtime and the report checker's interpreter.
-EXTRA=(libtsan2 python3)
-missing=()
-for p in "${EXTRA[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update -q && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
 
 BUILD=${TSAN_BUILD_DIR:-build-tsan}
 SANITIZE="-fsanitize=thread -fno-omit-frame-pointer"
@@ -47,11 +37,11 @@ FILTER+=':*Page*:*Pages*:*Screens*:PurchaseEditor*:ProductSheetPrint*'
 FILTER+=':Backups*:ListExport*:EntryPoint*:ShellTest*'
 FILTER+='-*Screenshots*'
 
-LOGS="$BUILD/tsan"
+LOGS="$(cd "$BUILD" && pwd)/tsan"
 rm -rf "$LOGS"
 mkdir -p "$LOGS"
 export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 history_size=7 \
-suppressions=$ROOT/scripts/tsan/suppressions.txt log_path=$ROOT/$LOGS/report \
+suppressions=$ROOT/scripts/tsan/suppressions.txt log_path=$LOGS/report \
 exitcode=0 report_signal_unsafe=0"
 
 status=0
