@@ -20,6 +20,8 @@ PACKAGES=(
     fonts-hosny-amiri fonts-material-design-icons-iconfont fonts-dejavu-core fontconfig
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev apache2-utils poppler-utils unzip zbar-tools
+    # the ThreadSanitizer script's report checker (GCC's TSan runtime comes with g++)
+    python3
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "core/appstate.h"
 #include "core/formatting.h"
 #include "core/session.h"
+#include "core/threadannotations.h"
 #include "core/translations.h"
 #include "frame/navigation.h"
 
@@ -107,9 +108,7 @@ EntityListConfig usersPageConfig()
         // closed before the answer: handed to the application state, ahead
         // of the page's answer.
         if (outcome.sessionUsername) {
-            QMetaObject::invokeMethod(
-                &AppState::instance(), [name = *outcome.sessionUsername] { setSessionUsername(name); },
-                Qt::QueuedConnection);
+            invokeHandedOver(&AppState::instance(), [name = *outcome.sessionUsername] { setSessionUsername(name); });
         }
         return outcome.result;
     };

@@ -4,6 +4,7 @@
 #include "core/appstate.h"
 #include "core/formatting.h"
 #include "core/icons.h"
+#include "core/threadannotations.h"
 #include "core/translations.h"
 #include "data/databaseworker.h"
 #include "frame/messagebar.h"
@@ -15,6 +16,7 @@
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -207,13 +209,14 @@ void ExportButton::startWriting()
             m_progress->setValue(50 + int(50 * m_run->state->written / m_run->rowCount));
     });
     run.poll->start(100);
+    QThreadPool *pool = QThreadPool::globalInstance();
     watcher->setFuture(QtConcurrent::run(
-        [sheet = std::move(run.sheet), path = run.path, state = run.state]() -> std::optional<QString> {
+        pool, handedOver([sheet = std::move(run.sheet), path = run.path, state = run.state]() -> std::optional<QString> {
             return writeSpreadsheet(sheet, path, [state](qsizetype written) {
                 state->written = written;
                 return !state->cancelled;
             });
-        }));
+        })));
 }
 
 void ExportButton::finish(const QString &error)

@@ -1,7 +1,10 @@
 #include "core/passwords.h"
 
+#include "core/threadannotations.h"
+
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <crypt.h>
@@ -31,16 +34,14 @@ void runInBackground(QObject *context, Compute compute, std::function<void(T)> d
 {
     QPointer<QObject> guard(context);
     QObject *relay = QCoreApplication::instance();
-    (void)QtConcurrent::run([guard, relay, compute = std::move(compute), done = std::move(done)]() mutable {
+    QThreadPool *pool = QThreadPool::globalInstance();
+    (void)QtConcurrent::run(pool, handedOver([guard, relay, compute = std::move(compute), done = std::move(done)]() mutable {
         T value = compute();
-        QMetaObject::invokeMethod(
-            relay,
-            [guard, done = std::move(done), value = std::move(value)]() mutable {
-                if (guard)
-                    done(std::move(value));
-            },
-            Qt::QueuedConnection);
-    });
+        invokeHandedOver(relay, [guard, done = std::move(done), value = std::move(value)]() mutable {
+            if (guard)
+                done(std::move(value));
+        });
+    }));
 }
 } // namespace
 

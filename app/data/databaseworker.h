@@ -15,6 +15,7 @@
 // interface never waits).
 
 #include "core/session.h"
+#include "core/threadannotations.h"
 #include "core/translations.h"
 #include "data/appdatabase.h"
 #include "data/errors.h"
@@ -221,13 +222,10 @@ inline Reply replyTo(QObject *context)
 template<class Outcome, class Done>
 void deliver(const Reply &reply, Done done, Outcome outcome)
 {
-    QMetaObject::invokeMethod(
-        reply.relay,
-        [guard = reply.guard, done = std::move(done), outcome = std::move(outcome)]() mutable {
-            if (guard)
-                done(outcome);
-        },
-        Qt::QueuedConnection);
+    invokeHandedOver(reply.relay, [guard = reply.guard, done = std::move(done), outcome = std::move(outcome)]() mutable {
+        if (guard)
+            done(outcome);
+    });
 }
 
 } // namespace detail

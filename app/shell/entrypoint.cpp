@@ -7,6 +7,7 @@
 
 #include "shell/adminpassworddialog.h"
 #include "core/appcontext.h"
+#include "core/threadannotations.h"
 #include "shell/approot.h"
 #include "data/database.h"
 #include "data/databaseworker.h"
@@ -28,7 +29,7 @@ inv::AdminPasswordSource adminPasswordSource(const inv::AppHost &host)
     QPointer<QWidget> window(host.window);
     return [window]() -> std::optional<QString> {
         std::optional<QString> answer;
-        QMetaObject::invokeMethod(
+        inv::invokeHandedOver(
             qApp, [&answer, window] { answer = inv::AdminPasswordDialog::ask(window.data()); },
             Qt::BlockingQueuedConnection);
         return answer;
