@@ -1,6 +1,7 @@
 #include "backup/backup.h"
 
 #include "core/formatting.h"
+#include "data/accesschecks.h"
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/schema.h"
@@ -150,6 +151,7 @@ QString backupFileName(QStringView prefix)
 
 QString makeBackup(AppDatabase &db, QStringView prefix)
 {
+    checkAdministrator(db.session());
     const QString path = QDir(backupFolder()).filePath(backupFileName(prefix));
     const bool existed = QFileInfo::exists(path);
     try {
@@ -240,6 +242,7 @@ void setCopyStep(CopyStep step)
 
 QString restoreBackup(HeldConnection &held, const QString &file)
 {
+    checkAdministrator(held.session());
     refuseUnusable(file);
     QString safety;
     {
@@ -280,6 +283,7 @@ DamagedDatabase inspectDatabaseFile()
 
 QString replaceDamagedDatabase(HeldConnection &held, const QString &file)
 {
+    checkAdministrator(held.session());
     const QString target = databaseFilePath();
     // Only a file that cannot be read may be replaced without an
     // administrator: checked here, in the job that replaces it.

@@ -44,6 +44,7 @@ QString backupFileName(QStringView prefix);
 // "VACUUM INTO :fichier" and returns the file's full path. A file of that
 // name already there makes it fail and is left as it was; a new file that
 // the failure left half-written is removed. Not inside a transaction.
+// Refuses (AccessDenied) a session that is not an administrator's.
 QString makeBackup(AppDatabase &db, QStringView prefix = kUserBackupPrefix);
 
 // One file of the backup folder.
@@ -90,7 +91,8 @@ void setCopyStep(CopyStep step);
 // safety backup "avant_restauration" of the current data; closes the
 // connection; copies `file` into a temporary file beside the database,
 // removes the stale journals of the replaced file and renames the copy over
-// it. Returns the safety backup's path. The backup itself stays.
+// it. Returns the safety backup's path. The backup itself stays. Refuses
+// (AccessDenied) a session that is not an administrator's before anything.
 QString restoreBackup(HeldConnection &held, const QString &file);
 
 // The database file when it cannot be read, with what can replace it.
@@ -112,7 +114,8 @@ bool isDamagedDatabaseFile(const QString &path);
 // file cannot be read (refuses with "sauv_err_base_lisible" otherwise) and
 // that `file` is usable; closes the connection; moves the damaged file and
 // its journals aside under a new name beside it; puts the copy of `file` in
-// place as restoreBackup does. Returns the damaged file's new path.
+// place as restoreBackup does. Returns the damaged file's new path. Refuses
+// (AccessDenied) a logged-in user who is not an administrator.
 QString replaceDamagedDatabase(HeldConnection &held, const QString &file);
 
 } // namespace inv

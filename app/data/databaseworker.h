@@ -97,6 +97,8 @@ public:
     // statement opens the file again.
     void close();
     bool isOpen() const { return m_slot != nullptr; }
+    // The session in force when the job was issued.
+    const Session &session() const { return m_session; }
 
 private:
     std::unique_ptr<Connection> &m_slot;

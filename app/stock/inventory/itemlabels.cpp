@@ -1,5 +1,6 @@
 #include "stock/inventory/itemlabels.h"
 
+#include "data/accesschecks.h"
 #include "stock/quantities/items.h"
 
 #include <QHash>
@@ -63,10 +64,15 @@ ActionResult saveLabelGridKey(AppDatabase &db, const QString &key)
     const auto grids = labelGrids();
     if (std::none_of(grids.begin(), grids.end(), [&key](const LabelGrid &grid) { return grid.key == key; }))
         return ActionResult::failure(QStringLiteral("err_introuvable"));
-    db.execute(u"INSERT INTO parametres (cle, valeur) VALUES (:cle, :valeur) "
-               u"ON CONFLICT(cle) DO UPDATE SET valeur = excluded.valeur",
-               {{QStringLiteral("cle"), kLabelGridSetting.toString()}, {QStringLiteral("valeur"), key}});
-    return ActionResult::success(QStringLiteral("ok_modifie"));
+    return runAction(QStringLiteral("ok_modifie"), [&] {
+        // The settings table is written freely as far as the write guard
+        // goes: the grid is shared by every user, so only those who may
+        // change the numbered items of a page that prints labels choose it.
+        checkModifyAllowed(db.session(), {u"registre_inventaire", u"historique_achat"});
+        db.execute(u"INSERT INTO parametres (cle, valeur) VALUES (:cle, :valeur) "
+                   u"ON CONFLICT(cle) DO UPDATE SET valeur = excluded.valeur",
+                   {{QStringLiteral("cle"), kLabelGridSetting.toString()}, {QStringLiteral("valeur"), key}});
+    });
 }
 
 } // namespace inv

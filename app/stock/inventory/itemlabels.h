@@ -23,7 +23,9 @@ QList<InventoryLabel> readPurchaseItemLabels(AppDatabase &db, qint64 purchaseId)
 // The key of the grid last chosen ("" when none was).
 QString readLabelGridKey(AppDatabase &db);
 
-// Remembers the grid; refuses ("err_introuvable") a key that names no grid.
+// Remembers the grid; refuses ("err_introuvable") a key that names no grid,
+// and ("acces_refuse") a user who may modify neither the register nor the
+// purchase history (the pages that print labels).
 ActionResult saveLabelGridKey(AppDatabase &db, const QString &key);
 
 } // namespace inv
