@@ -179,7 +179,7 @@ void BM_ExpiryFromRowsStatementsFloor(benchmark::State &state)
 // floor: its three statements stepped to their end.
 void BM_ExpiryAlertsStatementsFloor(benchmark::State &state)
 {
-    measureFloor(state, {inv::kDatedLotsSql, inv::kExitsSql, inv::kLotWriteOffsSql});
+    measureFloor(state, {inv::kDatedLotsSql, inv::kDatedExitsSql, inv::kLotWriteOffsSql});
 }
 
 void BM_ExpiryAlertsLoad(benchmark::State &state)
@@ -204,7 +204,7 @@ void BM_DashboardStatementsFloor(benchmark::State &state)
         if (!tile.countSql.isEmpty())
             texts.push_back(tile.countSql.toString());
     }
-    measureFloor(state, {inv::kDatedLotsSql, inv::kExitsSql, inv::kLotWriteOffsSql, texts[0], texts[1], texts[2],
+    measureFloor(state, {inv::kDatedLotsSql, inv::kDatedExitsSql, inv::kLotWriteOffsSql, texts[0], texts[1], texts[2],
                           texts[3], texts[4], texts[5], texts[6]});
 }
 
@@ -514,6 +514,7 @@ int main(int argc, char **argv)
     printPlan("lots (étape 1)", inv::kLotsSql.toString());
     printPlan("sorties nettes (étape 2)", inv::kExitsSql);
     printPlan("réformes nommant un lot (étape 3)", inv::kLotWriteOffsSql.toString());
+    printPlan("sorties nettes des produits ayant un lot daté (alertes)", inv::kDatedExitsSql);
     printPlan("dates des achats pour la péremption", inv::kExpiryVoucherDatesSql.toString());
     printPlan("lignes d'achat pour la péremption", inv::kExpiryLinesSql.toString());
     printPlan("réformes du magasin", inv::kStoreWriteOffsSql.toString());

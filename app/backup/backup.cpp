@@ -6,6 +6,8 @@
 #include "data/database.h"
 #include "data/schema.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -185,7 +187,15 @@ QList<BackupFile> listBackups()
     return files;
 }
 
-DatabaseFileCheck checkDatabaseFile(const QString &file)
+namespace {
+
+// Asks SQLite to give up the statement under way once the flag is set.
+int stopRequested(void *flag)
+{
+    return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0;
+}
+
+std::optional<DatabaseFileCheck> checkFile(const QString &file, const std::atomic<bool> *stop)
 {
     const QFileInfo info(file);
     if (!info.exists() || !info.isFile())
@@ -194,6 +204,8 @@ DatabaseFileCheck checkDatabaseFile(const QString &file)
         return DatabaseFileCheck::Foreign;
     try {
         const std::unique_ptr<Connection> connection = Connection::openReadOnly(file);
+        if (stop)
+            sqlite3_progress_handler(connection->handle(), 1000, stopRequested, const_cast<std::atomic<bool> *>(stop));
         AppDatabase db(*connection, Session{});
         if (db.queryScalar(u"PRAGMA integrity_check").value_or(QString()) != QLatin1String("ok"))
             return DatabaseFileCheck::Unreadable;
@@ -209,10 +221,28 @@ DatabaseFileCheck checkDatabaseFile(const QString &file)
             if (!present.contains(table))
                 return DatabaseFileCheck::Foreign;
         }
+        if (stop && stop->load())
+            return std::nullopt;
         return DatabaseFileCheck::Usable;
     } catch (const DatabaseError &e) {
+        if (stop && stop->load())
+            return std::nullopt;
         return isDamagedFileError(e) ? DatabaseFileCheck::Unreadable : DatabaseFileCheck::Inaccessible;
     }
+}
+
+} // namespace
+
+DatabaseFileCheck checkDatabaseFile(const QString &file)
+{
+    return *checkFile(file, nullptr);
+}
+
+std::optional<DatabaseFileCheck> checkDatabaseFile(const QString &file, const std::atomic<bool> &stop)
+{
+    if (stop.load())
+        return std::nullopt;
+    return checkFile(file, &stop);
 }
 
 QString refusalKey(DatabaseFileCheck check)
@@ -262,7 +292,7 @@ bool isDamagedDatabaseFile(const QString &path)
     return checkDatabaseFile(path) == DatabaseFileCheck::Unreadable;
 }
 
-DamagedDatabase inspectDatabaseFile()
+DamagedDatabase inspectDatabaseFileOnly()
 {
     DamagedDatabase result;
     result.databasePath = databaseFilePath();
@@ -271,12 +301,19 @@ DamagedDatabase inspectDatabaseFile()
         return result;
     try {
         result.backupFolder = backupFolder();
-        for (const BackupFile &file : listBackups()) {
-            if (checkDatabaseFile(file.path) == DatabaseFileCheck::Usable)
-                result.usableBackups.append(file);
-        }
+        result.candidates = listBackups();
     } catch (const DatabaseError &) {
         // No backup folder: nothing to offer, the path is still worth showing.
+    }
+    return result;
+}
+
+DamagedDatabase inspectDatabaseFile()
+{
+    DamagedDatabase result = inspectDatabaseFileOnly();
+    for (const BackupFile &file : std::as_const(result.candidates)) {
+        if (checkDatabaseFile(file.path) == DatabaseFileCheck::Usable)
+            result.usableBackups.append(file);
     }
     return result;
 }

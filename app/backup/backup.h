@@ -20,6 +20,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <optional>
 #include <functional>
 
 class QIODevice;
@@ -77,6 +79,9 @@ enum class DatabaseFileCheck {
 // "ok", that its user_version is not newer than the program's and that it
 // holds the application's tables. Never writes to it.
 DatabaseFileCheck checkDatabaseFile(const QString &file);
+// The same check, given up as soon as `stop` is set (from any thread): a
+// statement under way is interrupted. None when given up.
+std::optional<DatabaseFileCheck> checkDatabaseFile(const QString &file, const std::atomic<bool> &stop);
 
 // The message key of a refused file ("" for Usable).
 QString refusalKey(DatabaseFileCheck check);
@@ -102,10 +107,14 @@ struct DamagedDatabase
     QString databasePath;
     QString backupFolder;  // "" when it cannot be created
     QList<BackupFile> usableBackups; // those checkDatabaseFile accepts
+    QList<BackupFile> candidates;    // every listed backup, newest first
 };
 
 // Looks at the database file without opening it for writing.
 DamagedDatabase inspectDatabaseFile();
+// The same without checking the backups (usableBackups stays empty): for a
+// caller that checks the candidates itself, one after the other.
+DamagedDatabase inspectDatabaseFileOnly();
 
 // Whether the file at `path` exists and SQLite cannot read it whole.
 bool isDamagedDatabaseFile(const QString &path);

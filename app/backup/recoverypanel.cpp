@@ -109,6 +109,18 @@ RecoveryPanel::RecoveryPanel(QWidget *parent) : QFrame(parent)
     m_progress->hide();
     outer->addWidget(m_progress);
 
+    m_checks = new QWidget(m_details);
+    m_checks->setObjectName(QStringLiteral("sauv_verification"));
+    auto *cl = new QHBoxLayout(m_checks);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(8);
+    cl->addWidget(new BusyIndicator(18, theme::kAccent, m_checks), 0, Qt::AlignVCenter);
+    m_checksText = wrappedLabel(m_checks, QStringLiteral("sauv_verification_texte"));
+    m_checksText->setProperty("role", QStringLiteral("muet"));
+    cl->addWidget(m_checksText, 1);
+    m_checks->hide();
+    layout->addWidget(m_checks);
+
     m_outcome = wrappedLabel(this, QStringLiteral("sauv_resultat"));
     m_outcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_outcome->hide();
@@ -122,16 +134,53 @@ void RecoveryPanel::inspect()
 {
     if (m_busy)
         return;
+    stopChecks();
     setBusy(true);
-    fileCall(this, [](HeldConnection &) { return inspectDatabaseFile(); },
+    fileCall(this, [](HeldConnection &) { return inspectDatabaseFileOnly(); },
              [this](const DbOutcome<DamagedDatabase> &outcome) {
                  setBusy(false);
                  m_state = outcome.ok() ? outcome.value() : DamagedDatabase{};
                  m_doneKey.clear();
                  m_doneDetail.clear();
                  m_doneOk = false;
+                 m_checkedBefore = 0;
+                 m_toCheck = int(m_state.candidates.size());
                  showState();
+                 if (m_state.damaged)
+                     checkBackups(m_state.candidates);
              });
+}
+
+bool RecoveryPanel::isChecking() const
+{
+    return m_screening && m_screening->isRunning();
+}
+
+void RecoveryPanel::checkBackups(QList<BackupFile> files)
+{
+    delete m_screening;
+    m_screening = nullptr;
+    if (files.isEmpty()) {
+        updateChecks();
+        return;
+    }
+    m_screening = new BackupScreening(std::move(files), this);
+    connect(m_screening, &BackupScreening::passed, this, [this](const BackupFile &file) {
+        m_state.usableBackups.append(file);
+        addRow(file);
+    });
+    connect(m_screening, &BackupScreening::progressed, this, &RecoveryPanel::updateChecks);
+    connect(m_screening, &BackupScreening::finished, this, &RecoveryPanel::updateChecks);
+    m_screening->start();
+    updateChecks();
+}
+
+void RecoveryPanel::stopChecks()
+{
+    if (!m_screening)
+        return;
+    m_screening->stop();
+    m_checkedBefore += m_screening->checkedCount();
 }
 
 void RecoveryPanel::showState()
@@ -145,40 +194,54 @@ void RecoveryPanel::showState()
         delete item->widget();
         delete item;
     }
-    const bool offered = !m_doneOk;
-    int listHeight = 0;
-    m_details->setVisible(offered);
-    for (const BackupFile &file : std::as_const(m_state.usableBackups)) {
-        auto *row = new QWidget(m_list);
-        auto *rl = new QHBoxLayout(row);
-        rl->setContentsMargins(0, 0, 0, 0);
-        rl->setSpacing(8);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        auto *name = wrappedLabel(row);
-        name->setText(file.name);
-        auto *details = wrappedLabel(row);
-        details->setProperty("role", QStringLiteral("muet"));
-        details->setText(backupDateText(file) + QStringLiteral(" · ") + backupSizeText(file));
-        texts->addWidget(name);
-        texts->addWidget(details);
-        rl->addLayout(texts, 1);
-        auto *button = new QPushButton(materialIcon(QStringLiteral("restore"), Qt::white),
-                                       inv::tr(u"sauv_restaurer").toUpper(), row);
-        button->setObjectName(restoreButtonName(file));
-        button->setProperty("variant", QStringLiteral("danger"));
-        button->setCursor(Qt::PointingHandCursor);
-        button->setEnabled(!m_busy);
-        connect(button, &QPushButton::clicked, this, [this, file] { startReplace(file); });
-        rl->addWidget(button, 0, Qt::AlignVCenter);
-        m_rows->addWidget(row);
-        listHeight += (listHeight ? m_rows->spacing() : 0) + row->sizeHint().height();
-    }
+    m_details->setVisible(!m_doneOk);
+    for (const BackupFile &file : std::as_const(m_state.usableBackups))
+        addRow(file);
+    updateChecks();
+}
+
+void RecoveryPanel::addRow(const BackupFile &file)
+{
+    auto *row = new QWidget(m_list);
+    auto *rl = new QHBoxLayout(row);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(8);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *name = wrappedLabel(row);
+    name->setText(file.name);
+    auto *details = wrappedLabel(row);
+    details->setProperty("role", QStringLiteral("muet"));
+    details->setText(backupDateText(file) + QStringLiteral(" · ") + backupSizeText(file));
+    texts->addWidget(name);
+    texts->addWidget(details);
+    rl->addLayout(texts, 1);
+    auto *button = new QPushButton(materialIcon(QStringLiteral("restore"), Qt::white),
+                                   inv::tr(u"sauv_restaurer").toUpper(), row);
+    button->setObjectName(restoreButtonName(file));
+    button->setProperty("variant", QStringLiteral("danger"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setEnabled(!m_busy);
+    connect(button, &QPushButton::clicked, this, [this, file] { startReplace(file); });
+    rl->addWidget(button, 0, Qt::AlignVCenter);
+    m_rows->addWidget(row);
+    updateChecks();
+}
+
+void RecoveryPanel::updateChecks()
+{
     // As high as its rows, up to a few of them; the rest scrolls.
+    int listHeight = 0;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        if (QWidget *row = m_rows->itemAt(i)->widget())
+            listHeight += (listHeight ? m_rows->spacing() : 0) + row->sizeHint().height();
+    }
     m_scroll->setFixedHeight(qMin(listHeight, kListHeight));
-    m_scroll->setVisible(!m_state.usableBackups.isEmpty());
-    m_offer->setVisible(!m_state.usableBackups.isEmpty());
-    m_none->setVisible(m_state.usableBackups.isEmpty());
+    const bool any = !m_state.usableBackups.isEmpty();
+    m_scroll->setVisible(any);
+    m_offer->setVisible(any);
+    m_none->setVisible(!any && !isChecking());
+    m_checks->setVisible(isChecking());
     retranslate();
 }
 
@@ -189,6 +252,13 @@ void RecoveryPanel::retranslate()
     m_folderLabel->setText(inv::tr(u"sauv_dossier"));
     m_offer->setText(inv::tr(u"sauv_proposer"));
     m_none->setText(inv::tr(u"sauv_aucune_utilisable"));
+    if (isChecking()) {
+        const int checked = m_checkedBefore + m_screening->checkedCount();
+        // A left-to-right mark first: after an Arabic sentence, Qt would
+        // otherwise give the figures of the isolate the sentence's order.
+        m_checksText->setText(inv::tr(u"sauv_verification") + u' '
+                              + isolateLtr(QChar(0x200E) + QStringLiteral("%1 / %2").arg(checked).arg(m_toCheck)));
+    }
     for (QPushButton *button : m_list->findChildren<QPushButton *>())
         button->setText(inv::tr(u"sauv_restaurer").toUpper());
     m_outcome->setVisible(!m_doneKey.isEmpty());
@@ -220,10 +290,14 @@ void RecoveryPanel::replace(const BackupFile &file)
 {
     if (m_busy)
         return;
+    // The chosen file is checked again by the replacement itself: the
+    // others are left until it has run.
+    stopChecks();
+    const QList<BackupFile> unchecked = m_screening ? m_screening->remaining() : QList<BackupFile>();
     setBusy(true);
     const QString path = file.path;
     fileCall(this, [path](HeldConnection &held) { return replaceDamagedDatabase(held, path); },
-             [this](const DbOutcome<QString> &outcome) {
+             [this, unchecked](const DbOutcome<QString> &outcome) {
                  setBusy(false);
                  m_doneOk = outcome.ok();
                  if (outcome.ok()) {
@@ -239,6 +313,8 @@ void RecoveryPanel::replace(const BackupFile &file)
                  showState();
                  if (m_doneOk)
                      Q_EMIT replaced();
+                 else
+                     checkBackups(unchecked);
              });
 }
 

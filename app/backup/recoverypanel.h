@@ -4,9 +4,13 @@
 // read: it names the file and the backup folder, lists the backups that a
 // restore would accept, and puts the chosen one in place after a
 // confirmation (the damaged file is moved aside, never deleted). Hidden
-// while the file is readable. Interface thread.
+// while the file is readable. The backups are checked off the interface
+// thread, newest first, each listed as soon as it has passed, with the
+// progress shown; choosing one does not wait for the others, and the
+// checks left are given up when the panel goes. Interface thread.
 
 #include "backup/backup.h"
+#include "backup/backupscreening.h"
 
 #include <QFrame>
 
@@ -30,6 +34,8 @@ public:
     void startReplace(const BackupFile &file);
 
     bool isBusy() const { return m_busy; }
+    // Whether backups are still being checked.
+    bool isChecking() const;
     const DamagedDatabase &state() const { return m_state; }
 
 Q_SIGNALS:
@@ -38,6 +44,10 @@ Q_SIGNALS:
 
 private:
     void showState();
+    void addRow(const BackupFile &file);
+    void checkBackups(QList<BackupFile> files);
+    void stopChecks();
+    void updateChecks();
     void replace(const BackupFile &file);
     void setBusy(bool busy);
     void retranslate();
@@ -60,6 +70,11 @@ private:
     QVBoxLayout *m_rows;
     QLabel *m_none;
     QWidget *m_progress;
+    QWidget *m_checks;      // the checks' progress: a busy indicator and "n / m"
+    QLabel *m_checksText;
+    BackupScreening *m_screening = nullptr;
+    int m_checkedBefore = 0; // files checked by the checks given up for a replacement
+    int m_toCheck = 0;       // every candidate
     QLabel *m_outcome;
 };
 

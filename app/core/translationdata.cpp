@@ -479,6 +479,8 @@ constexpr TranslationEntry kEntries[] = {
     {u"sauv_aucune_utilisable", u"Aucune sauvegarde utilisable dans ce dossier.", u"لا توجد نسخة احتياطية صالحة في هذا المجلد."},
     {u"sauv_confirmer_remplacement", u"Remplacer la base illisible par cette sauvegarde ? (Le fichier illisible est conservé.)", u"استبدال القاعدة غير المقروءة بهذه النسخة الاحتياطية؟ (يتم الاحتفاظ بالملف غير المقروء.)"},
     {u"sauv_base_remplacee", u"Sauvegarde remise en place : connectez-vous. Le fichier illisible est conservé ici : ", u"تم استرجاع النسخة الاحتياطية: سجّل الدخول. تم الاحتفاظ بالملف غير المقروء هنا: "},
+    // recovery panel: the backups being checked
+    {u"sauv_verification", u"Vérification des sauvegardes…", u"جارٍ التحقق من النسخ الاحتياطية…"},
     // Spreadsheet export of lists
     {u"exporter", u"Exporter", u"تصدير"},
     {u"export_aide", u"Enregistrer la liste affichée dans un classeur (.xlsx) ou un fichier CSV", u"حفظ القائمة المعروضة في مصنف (.xlsx) أو ملف CSV"},

@@ -8,12 +8,14 @@
 #include "support/scopedclock.h"
 
 #include "backup/backup.h"
+#include "backup/backupscreening.h"
 #include "data/schema.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 using namespace inv;
 
@@ -244,6 +246,64 @@ TEST_F(Backups, CopyThatFailsHalfWayLeavesTheCurrentDatabaseWhole)
                   QStringList{QStringLiteral("database.db")});
         EXPECT_EQ(categories(), (QStringList{QStringLiteral("AAA"), QStringLiteral("BBB")}));
     }
+}
+
+// Backups checked off the interface thread: those that pass are reported in
+// the order given, each file counts in the progress, and once stopped
+// nothing more is reported, whatever the thread still had under way.
+TEST_F(Backups, ScreeningReportsThePassingFilesInOrderAndNothingOnceStopped)
+{
+    addCategory(QStringLiteral("AAA"));
+    const QString newest = backupNow(u"recente");
+    const QString oldest = backupNow(u"ancienne");
+    const QByteArray goodBytes = contentOf(newest);
+    const QDir dir(backupDir());
+    writeFile(dir.filePath(QStringLiteral("texte.db")), QByteArray("pas une base").repeated(300));
+    writeFile(dir.filePath(QStringLiteral("tronquee.db")), goodBytes.left(goodBytes.size() / 2));
+    const auto file = [&](const QString &path) {
+        return BackupFile{QFileInfo(path).fileName(), path, QFileInfo(path).lastModified(), QFileInfo(path).size()};
+    };
+    const QList<BackupFile> files{file(newest), file(dir.filePath(QStringLiteral("texte.db"))),
+                                  file(dir.filePath(QStringLiteral("tronquee.db"))), file(oldest)};
+
+    {
+        BackupScreening screening(files);
+        QStringList passed;
+        QList<std::pair<int, int>> progress;
+        int finished = 0;
+        QObject::connect(&screening, &BackupScreening::passed, [&](const BackupFile &f) { passed.append(f.name); });
+        QObject::connect(&screening, &BackupScreening::progressed,
+                         [&](int checked, int total) { progress.append({checked, total}); });
+        QObject::connect(&screening, &BackupScreening::finished, [&] { ++finished; });
+        screening.start();
+        ASSERT_TRUE(waitFor([&] { return finished > 0; }, 20000));
+        EXPECT_EQ(passed, (QStringList{QFileInfo(newest).fileName(), QFileInfo(oldest).fileName()}));
+        EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+        EXPECT_EQ(finished, 1);
+        EXPECT_FALSE(screening.isRunning());
+        EXPECT_TRUE(screening.remaining().isEmpty());
+    }
+    {
+        BackupScreening screening(files);
+        QStringList passed;
+        int finished = 0;
+        QObject::connect(&screening, &BackupScreening::passed, [&](const BackupFile &f) { passed.append(f.name); });
+        QObject::connect(&screening, &BackupScreening::finished, [&] { ++finished; });
+        screening.start();
+        screening.stop();
+        EXPECT_FALSE(screening.isRunning());
+        EXPECT_EQ(finished, 1);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(passed.isEmpty());
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(screening.remaining().size(), 4);
+    }
+    // A check given up before it starts reads nothing and says so.
+    const std::atomic<bool> stopped{true};
+    EXPECT_FALSE(checkDatabaseFile(newest, stopped).has_value());
+    const std::atomic<bool> going{false};
+    EXPECT_EQ(checkDatabaseFile(newest, going), DatabaseFileCheck::Usable);
 }
 
 TEST_F(Backups, OnlyADatabaseThatCannotBeReadIsReplacedWithoutAnAdministrator)

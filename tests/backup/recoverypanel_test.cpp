@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 
 using namespace inv;
 using invtest::kAdminPassword;
@@ -127,6 +128,51 @@ TEST_F(LoginRecovery, WrongPasswordOrReadableDatabaseOffersNothing)
     EXPECT_FALSE(login->recoveryPanel()->state().damaged);
 }
 
+// Several backups, one of them another program's file: those that pass are
+// listed newest first, the other never; the checks' progress goes once they
+// are done. Leaving the page while checks remain gives them up.
+TEST_F(LoginRecovery, BackupsAreListedNewestFirstAsTheyPassAndTheChecksEndWithThePage)
+{
+    addCategory(QStringLiteral("AAA"));
+    const QDir dir(backupDir());
+    const QString older = backupNow(u"ancienne");
+    const QString newer = backupNow(u"recente");
+    QFile foreign(dir.filePath(QStringLiteral("etrangere.db")));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write(QByteArray("SQLite format 3").leftJustified(8192, '\0'));
+    foreign.close();
+    // Modification times: the foreign file newest, then "recente", then "ancienne".
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::pair<QString, int> ages[] = {{foreign.fileName(), 0}, {newer, 60}, {older, 120}};
+    for (const auto &[path, seconds] : ages) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(now.addSecs(-seconds), QFileDevice::FileModificationTime));
+    }
+    damageDatabaseFile();
+    shown.open(QSize(1100, 820));
+    LoginPage *login = attemptLogin(kAdminPassword);
+    ASSERT_TRUE(login);
+    RecoveryPanel *panel = login->recoveryPanel();
+    ASSERT_TRUE(waitFor([panel] { return panel->isVisible() && !panel->isBusy() && !panel->isChecking(); }, kWait));
+    QStringList listed;
+    for (QPushButton *button : panel->findChildren<QPushButton *>()) {
+        if (button->objectName().startsWith(u"sauv_restaurer_"))
+            listed.append(button->objectName().mid(15));
+    }
+    EXPECT_EQ(listed, (QStringList{QFileInfo(newer).fileName(), QFileInfo(older).fileName()}));
+    ASSERT_TRUE(panel->findChild<QWidget *>(QStringLiteral("sauv_verification")));
+    EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("sauv_verification"))->isVisible());
+    EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("sauv_aucune_utilisable"))->isVisible());
+
+    // Again, and the page left while the checks may still run.
+    login->recoveryPanel()->inspect();
+    ASSERT_TRUE(waitFor([panel] { return !panel->isBusy(); }, kWait));
+    shown.close();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
 // Pictures of the login page offering a backup, in French and in Arabic.
 TEST_F(LoginRecovery, Screenshots)
 {
@@ -145,6 +191,12 @@ TEST_F(LoginRecovery, Screenshots)
         ASSERT_TRUE(login);
         ASSERT_TRUE(waitFor([login] { return login->recoveryPanel()->isVisible() && !login->recoveryPanel()->isBusy(); },
                             kWait));
+        // At once, while the backups are being checked (when they still are).
+        if (login->recoveryPanel()->isChecking()) {
+            EXPECT_TRUE(shown.window()->grab().save(
+                QDir(dir).filePath(QStringLiteral("connexion_base_illisible_verification_%1.png").arg(lang))));
+        }
+        ASSERT_TRUE(waitFor([login] { return !login->recoveryPanel()->isChecking(); }, kWait));
         QTest::qWait(50);
         EXPECT_TRUE(shown.window()->grab().save(QDir(dir).filePath(QStringLiteral("connexion_base_illisible_%1.png").arg(lang))));
     }

@@ -54,6 +54,18 @@ const QStringView kDatedLotsSql =
     u"  LEFT JOIN unites u ON u.id = p.id_unite\n"
     u" WHERE +ad.date_peremption > ''";
 
+// The net exits of kExitsSql for the products that have a lot with an
+// expiry (those of kDatedLotsSql) only: the others have no lot to charge.
+// The products of the dated lines are gathered once, in one pass over their
+// table (a look at each product's lines would read every line through the
+// product's index).
+const QString kDatedExitsSql =
+    QStringLiteral("SELECT p.id, ") + handOversSum(u"p.id") + QStringLiteral(" - ") + returnsSum(u"p.id")
+    + QStringLiteral("\n       + ") + storeWriteOffsSum(u"p.id", true)
+    + QStringLiteral(" AS sorties\n  FROM produits p\n"
+                     " WHERE (p.stock_initial > 0 AND p.peremption_stock_initial > '')\n"
+                     "    OR p.id IN (SELECT ad.id_produit FROM achats_details ad WHERE +ad.date_peremption > '')");
+
 namespace {
 
 // Bytes read from a row, as the UTF-8 text they are.
@@ -199,10 +211,12 @@ struct LotComputation
 };
 
 // The lots read by `lotsSql` (the columns of kLotsSql) with what remains of
-// each after all movements.
-LotComputation computeLots(AppDatabase &db, QStringView lotsSql = kLotsSql)
+// each after all movements, the net exits of their products read by
+// `exitsSql` (the columns of kExitsSql, with :produit NULL when it has it).
+LotComputation computeLots(AppDatabase &db, QStringView lotsSql = kLotsSql, QStringView exitsSql = kExitsSql)
 {
     const SqlParams noProduct{{QStringLiteral("produit"), QVariant()}};
+    const bool exitsTakeProduct = exitsSql.contains(u":produit");
     LotComputation out;
 
     // 1. The lots in read order: figures and sort keys in a compact array,
@@ -245,7 +259,7 @@ LotComputation computeLots(AppDatabase &db, QStringView lotsSql = kLotsSql)
 
     // 2. Net exits of each product with lots.
     std::vector<double> exits(groupTexts.size(), 0.0);
-    forEachRow(db, kExitsSql, noProduct, [&](const RowCursor &row) {
+    forEachRow(db, exitsSql, exitsTakeProduct ? noProduct : SqlParams{}, [&](const RowCursor &row) {
         const int group = groups.find(row.integer(0));
         if (group >= 0)
             exits[std::size_t(group)] = row.number(1);
@@ -650,15 +664,32 @@ QList<StockLot> datedLotsInStock(const QList<StockLot> &lots)
 QList<StockLot> datedLotsInStock(AppDatabase &db)
 {
     // As over listStockLots, reading the dated lots only (the lots without
-    // expiry are charged after them and change none of them), and making
-    // records of those still in store.
-    const LotComputation lots = computeLots(db, kDatedLotsSql);
-    QList<StockLot> dated;
+    // expiry are charged after them and change none of them) and the exits
+    // of their products, then putting those still in store in the order of
+    // datedLotsInStock(lots) by their keys before making their records.
+    const LotComputation lots = computeLots(db, kDatedLotsSql, kDatedExitsSql);
+    std::vector<const LotFigures *> kept;
+    kept.reserve(lots.grouped.size());
     for (const LotFigures &figure : lots.grouped) {
         if (lots.hasExpiry(figure) && figure.remaining > 0)
-            dated.append(lots.lot(figure));
+            kept.push_back(&figure);
     }
-    return datedLotsInStock(dated);
+    std::sort(kept.begin(), kept.end(), [&lots](const LotFigures *a, const LotFigures *b) {
+        if (lots.expiresBefore(*a, *b))
+            return true;
+        if (lots.expiresBefore(*b, *a))
+            return false;
+        if (a->productId != b->productId)
+            return a->productId < b->productId;
+        if (a->hasLine != b->hasLine)
+            return !a->hasLine;
+        return a->lineId < b->lineId;
+    });
+    QList<StockLot> dated;
+    dated.reserve(qsizetype(kept.size()));
+    for (const LotFigures *figure : kept)
+        dated.append(lots.lot(*figure));
+    return dated;
 }
 
 int alertDelayDays(AppDatabase &db)

@@ -80,10 +80,11 @@ extern const QStringView kStoreWriteOffsSql;
 
 // The lots with an expiry and something remaining, soonest expiry first
 // (equal expiries by product, initial stock first, then purchase line).
-// Reads the dated lots only (kDatedLotsSql), then the exits and the
-// lot-named write-offs as listStockLots does.
+// Reads the dated lots only (kDatedLotsSql), the exits of their products
+// only (kDatedExitsSql) and the lot-named write-offs as listStockLots does.
 QList<StockLot> datedLotsInStock(AppDatabase &db);
 extern const QStringView kDatedLotsSql;
+extern const QString kDatedExitsSql;
 QList<StockLot> datedLotsInStock(const QList<StockLot> &lots);
 
 // The alert delay in days: the setting 'alerte_peremption_jours' read as a
