@@ -88,7 +88,11 @@ void checkPurchaseEntry(const QString &quantity, const QString &price)
         line.quantity = roundQuantity(*q);
         QList<PurchaseEntry> list = entries;
         addPurchaseEntry(list, line);
-        FUZZ_CHECK(parseDecimal(list.first().quantityText).has_value());
+        // The sum shows as a quantity that reads back, unless it overflowed
+        // (then the save refuses the line's quantity).
+        const double sum = parseDecimal(entries.first().quantityText).value_or(0) + line.quantity;
+        if (std::isfinite(sum))
+            FUZZ_CHECK(parseDecimal(list.first().quantityText).has_value());
     }
 }
 

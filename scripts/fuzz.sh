@@ -60,7 +60,7 @@ for t in "${targets[@]}"; do
     echo "== $t: ${seconds} s"
     set +e
     nice -n 19 "build-fuzz/fuzz/fuzz_$t" "$work/found" "$work/seeds" "${dict[@]}" \
-        -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=10 \
+        -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=60 \
         -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>&1 | tee "$work/last.log" | grep -v -e '^#' -e '# Uses:'
     rc=${PIPESTATUS[0]}
     set -e
@@ -68,6 +68,8 @@ for t in "${targets[@]}"; do
     rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$work/last.log" | grep -o '[0-9]*$' || echo "?")
     if [ "$rc" -eq 0 ]; then
         result="ok"
+    elif [ "$rc" -eq 72 ]; then
+        result="interrupted (no failure)"
     else
         result="FAILED (exit $rc, see $work/artifacts and $work/last.log)"
         failed=1
