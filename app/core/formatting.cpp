@@ -36,6 +36,13 @@ QString groupThousands(const QString &digits)
     return out;
 }
 
+// Four digits at least, so that a stored date of the years before 1000
+// reads back and sorts as text.
+QString year(int y)
+{
+    return QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 QDateTime appNow()
@@ -59,7 +66,7 @@ void setAppClock(std::function<QDateTime()> utcNow)
 
 QString formatStoredDate(const QDate &d)
 {
-    return QString::number(d.year()) + u'-' + twoDigits(d.month()) + u'-' + twoDigits(d.day());
+    return year(d.year()) + u'-' + twoDigits(d.month()) + u'-' + twoDigits(d.day());
 }
 
 QString formatStoredDate(const QDateTime &dt)
@@ -76,7 +83,7 @@ QString formatTimestamp(const QDateTime &dt)
 
 QString formatDate(const QDate &d)
 {
-    return twoDigits(d.day()) + u'/' + twoDigits(d.month()) + u'/' + QString::number(d.year());
+    return twoDigits(d.day()) + u'/' + twoDigits(d.month()) + u'/' + year(d.year());
 }
 
 QString formatDate(const QDateTime &dt)
@@ -157,9 +164,13 @@ QString formatAmount(std::optional<double> value)
 {
     const double x = value.value_or(0.0);
     const double scaled = std::round(std::fabs(x) * 100.0); // halves away from zero
-    const auto cents = static_cast<long long>(scaled);
-    const QString integer = groupThousands(QString::number(cents / 100));
-    return (x < 0 ? QStringLiteral("-") : QString()) + integer + u',' + twoDigits(int(cents % 100))
+    if (!std::isfinite(scaled)) // beyond any amount: a total that overflowed
+        return (x < 0 ? QStringLiteral("-") : QString()) + QChar(0x221E) + QChar(0x00A0) + QStringLiteral("DA");
+    // The cents as digits, whatever their number (a double may hold more
+    // than a 64-bit integer does).
+    const QString cents = QString::number(scaled, 'f', 0).rightJustified(3, u'0');
+    const QString integer = groupThousands(cents.left(cents.size() - 2));
+    return (x < 0 && scaled != 0 ? QStringLiteral("-") : QString()) + integer + u',' + cents.right(2)
            + QChar(0x00A0) + QStringLiteral("DA");
 }
 

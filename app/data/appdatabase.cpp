@@ -126,9 +126,19 @@ BoundStatement bindNamedParameters(QStringView sql, const SqlParams &params)
                 quote = QChar();
             continue;
         }
-        if (c == u'\'' || c == u'"' || c == u'`') {
+        if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
             out.sql.append(c);
-            quote = c;
+            quote = c == u'[' ? QChar(u']') : c; // [name] runs to the first ']'
+            continue;
+        }
+        // Comments are copied as they are: a quote or a colon inside one
+        // means nothing to SQLite.
+        const bool lineComment = c == u'-' && i + 1 < n && sql[i + 1] == u'-';
+        if (lineComment || (c == u'/' && i + 1 < n && sql[i + 1] == u'*')) {
+            const qsizetype close = lineComment ? sql.indexOf(u'\n', i + 2) : sql.indexOf(u"*/", i + 2);
+            const qsizetype end = close < 0 ? n : (lineComment ? close : close + 2);
+            out.sql.append(sql.mid(i, end - i));
+            i = end - 1;
             continue;
         }
         if (c == u':' && i + 1 < n && isNameStart(sql[i + 1])) {
@@ -155,19 +165,13 @@ BoundStatement bindNamedParameters(QStringView sql, const SqlParams &params)
 
 StatementKind classifyStatement(QStringView sql)
 {
-    const QString head = sql.trimmed().left(8).toString().toUpper();
-    static constexpr QStringView kQueries[] = {u"SELECT", u"WITH", u"PRAGMA"};
-    static constexpr QStringView kInserts[] = {u"INSERT", u"REPLACE"};
-    static constexpr QStringView kUpdates[] = {u"UPDATE", u"DELETE"};
-    for (QStringView w : kQueries)
-        if (head.startsWith(w))
-            return StatementKind::Query;
-    for (QStringView w : kInserts)
-        if (head.startsWith(w))
-            return StatementKind::Insert;
-    for (QStringView w : kUpdates)
-        if (head.startsWith(w))
-            return StatementKind::Update;
+    const QString keyword = readStatementHead(sql).keyword;
+    if (keyword == u"SELECT" || keyword == u"VALUES" || keyword == u"WITH" || keyword == u"PRAGMA")
+        return StatementKind::Query;
+    if (keyword == u"INSERT" || keyword == u"REPLACE")
+        return StatementKind::Insert;
+    if (keyword == u"UPDATE" || keyword == u"DELETE")
+        return StatementKind::Update;
     return StatementKind::Other;
 }
 

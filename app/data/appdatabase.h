@@ -33,7 +33,8 @@ struct BoundStatement
     QVariantList values;
 };
 
-// Replaces every :name outside quoted text by "?"; throws DatabaseError
+// Replaces every :name outside quoted text, [bracketed] names and comments
+// by "?" (where SQLite reads a parameter); throws DatabaseError
 // "Paramètre manquant : :name" when the map lacks a name.
 BoundStatement bindNamedParameters(QStringView sql, const SqlParams &params);
 
@@ -43,7 +44,8 @@ enum class StatementKind { Query, Insert, Update, Other };
 // shortest text that reads back ("3.0"), an integer its digits.
 std::optional<QString> columnText(sqlite3_stmt *stmt, int column);
 
-// Classification by the statement's first word.
+// Classification by the statement's first keyword, comments skipped; a
+// WITH clause classes as the statement it introduces.
 StatementKind classifyStatement(QStringView sql);
 
 class AppDatabase

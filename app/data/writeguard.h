@@ -13,6 +13,19 @@
 
 namespace inv {
 
+// The statement SQLite runs from `sql`, read as its tokenizer reads it
+// (white space, comments and empty statements before it skipped, quoted
+// and bracketed names unquoted):
+// the leading keyword in upper case, after a WITH clause the main
+// statement's ("" when the text starts with no keyword), and for INSERT,
+// REPLACE, UPDATE and DELETE the table written, without its schema.
+struct StatementHead
+{
+    QString keyword;
+    std::optional<QString> table;
+};
+StatementHead readStatementHead(QStringView sql);
+
 // The table a writing statement targets, or none for any other statement.
 std::optional<QString> tableOfWrite(QStringView sql);
 

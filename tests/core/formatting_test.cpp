@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace inv;
 
 namespace {
@@ -22,6 +24,15 @@ TEST(Formatting, Amounts)
         {1234567.891, "1_234_567,89_DA"}, {5.0, "5,00_DA"},   {-0.5, "-0,50_DA"},
         {999.999, "1_000,00_DA"},         {std::nullopt, "0,00_DA"}, {0.005, "0,01_DA"},
         {100.0, "100,00_DA"},             {1000.0, "1_000,00_DA"},
+        // No minus sign before an amount that shows as zero.
+        {-0.001, "0,00_DA"},              {-0.0, "0,00_DA"},
+        // Amounts beyond a 64-bit count of cents (a price times a large
+        // quantity) keep their digits.
+        {0x1p70, "1_180_591_620_717_411_303_424,00_DA"},
+        {-1e17, "-100_000_000_000_000_000,00_DA"},
+        // A total that overflowed.
+        {std::numeric_limits<double>::infinity(), "\u221e_DA"},
+        {-std::numeric_limits<double>::infinity(), "-\u221e_DA"},
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(formatAmount(value), withNbsp(QString::fromUtf8(expected)));
@@ -69,6 +80,11 @@ TEST(Formatting, DatesAndTimestamps)
     EXPECT_EQ(displayTimestamp(QStringLiteral("2026-03-05T07:08:09Z")), QStringLiteral("05/03/2026 07:08"));
     EXPECT_EQ(displayTimestamp(std::nullopt), QStringLiteral("-"));
     EXPECT_EQ(displayTimestamp(QStringLiteral("pas une date")), QStringLiteral("pas une date"));
+    // A typed year before 1000 keeps its four digits, so that it reads back.
+    const QDateTime early(QDate(200, 1, 1), QTime(0, 0), Qt::UTC);
+    EXPECT_EQ(formatTimestamp(early), QStringLiteral("0200-01-01 00:00:00"));
+    EXPECT_EQ(formatDate(early), QStringLiteral("01/01/0200"));
+    EXPECT_EQ(parseDateTime(formatTimestamp(early)), early);
     EXPECT_FALSE(parseDateTime(QStringLiteral("2026-02-30")).has_value());
     EXPECT_FALSE(parseDateTime(QStringLiteral("2026-01-01 25:00:00")).has_value());
 }

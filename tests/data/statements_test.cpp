@@ -66,7 +66,19 @@ INSTANTIATE_TEST_SUITE_P(
         BindCase{"colon not followed by a name", QStringLiteral("SELECT 1 ::2, : id, :1"), kParams,
                  QStringLiteral("SELECT 1 ::2, : id, :1"), {}},
         BindCase{"unused entries ignored", QStringLiteral("SELECT 1"), kParams,
-                 QStringLiteral("SELECT 1"), {}}),
+                 QStringLiteral("SELECT 1"), {}},
+        // Comments and bracketed names are SQLite's, not text: a quote in a
+        // comment opens nothing, a colon in either is no parameter.
+        BindCase{"quote in a block comment", QStringLiteral("SELECT /*\"note */ :id"), kParams,
+                 QStringLiteral("SELECT /*\"note */ ?"), {7}},
+        BindCase{"quote in a line comment", QStringLiteral("SELECT :id -- l'article :nom\n, :nom"), kParams,
+                 QStringLiteral("SELECT ? -- l'article :nom\n, ?"), {7, QStringLiteral("l'atelier \"A\"")}},
+        BindCase{"comment to the end", QStringLiteral("SELECT :id /* :nom"), kParams,
+                 QStringLiteral("SELECT ? /* :nom"), {7}},
+        BindCase{"bracketed name", QStringLiteral("SELECT 1 AS [a:id], :id"), kParams,
+                 QStringLiteral("SELECT 1 AS [a:id], ?"), {7}},
+        BindCase{"minus and slash alone", QStringLiteral("SELECT :id - 1 / :id"), kParams,
+                 QStringLiteral("SELECT ? - 1 / ?"), {7, 7}}),
     [](const testing::TestParamInfo<BindCase> &param) {
         std::string n = param.param.name;
         for (char &ch : n)
@@ -89,7 +101,17 @@ TEST(ClassifyStatement, ByFirstWord)
 {
     const std::pair<const char16_t *, StatementKind> cases[] = {
         {u"  select 1", StatementKind::Query},
-        {u"\n\tWITH x AS (SELECT 1) INSERT INTO t SELECT * FROM x", StatementKind::Query},
+        {u"\n\tWITH x AS (SELECT 1) SELECT * FROM x", StatementKind::Query},
+        // A WITH clause classes as the statement it introduces.
+        {u"\n\tWITH x AS (SELECT 1) INSERT INTO t SELECT * FROM x", StatementKind::Insert},
+        {u"WITH RECURSIVE x(n) AS (SELECT 1 UNION SELECT n + 1 FROM x), \"update\" AS (VALUES (2)) "
+         u"DELETE FROM t", StatementKind::Update},
+        {u"VALUES (1), (2)", StatementKind::Query},
+        // Comments before the first word are skipped.
+        {u"/* lot */ -- achat\n  update t set a = 1", StatementKind::Update},
+        {u"--\nINSERT INTO t VALUES (1)", StatementKind::Insert},
+        {u";\n;UPDATE t SET a = 1", StatementKind::Update},
+        {u"SELECTION", StatementKind::Other},
         {u"pragma user_version", StatementKind::Query},
         {u"insert into t values (1)", StatementKind::Insert},
         {u"REPLACE INTO t VALUES (1)", StatementKind::Insert},
@@ -112,7 +134,19 @@ TEST(TableOfWrite, RecognisesEveryWritingForm)
         {u"update or ignore unites set nom = ''", u"unites"},
         {u"\tDelete From categories WHERE id = 1", u"categories"},
         {u"SELECT * FROM produits", nullptr},
-        {u"WITH x AS (SELECT 1) DELETE FROM produits", nullptr},
+        {u"WITH x AS (SELECT 1) DELETE FROM produits", u"produits"},
+        {u"WITH \"x\" AS (SELECT ')' FROM t) INSERT INTO produits SELECT 1", u"produits"},
+        {u"WITH x AS (DELETE FROM produits) SELECT 1", nullptr},
+        // Quotes, brackets, comments and schema names as SQLite reads them.
+        {u"DELETE FROM\"bureaux\"", u"bureaux"},
+        {u"DELETE FROM [bureaux]", u"bureaux"},
+        {u"INSERT INTO 'produits' VALUES (1)", u"produits"},
+        {u"UPDATE/**/produits SET a = 1", u"produits"},
+        {u"/* x */ DELETE -- y\n FROM main . \"bureaux\"", u"bureaux"},
+        {u"INSERT INTO main.[achats] VALUES (1)", u"achats"},
+        {u"INSERT INTO \"pro\"\"duits\" VALUES (1)", u"pro\"duits"},
+        {u";; DELETE FROM bureaux", u"bureaux"},
+        {u"DELETE", nullptr},
         {u"CREATE TABLE produits2 (a)", nullptr},
     };
     for (const auto &[sql, table] : cases) {
@@ -196,6 +230,10 @@ TEST(WriteGuardHardening, TableNameCaseAndSchemaPrefixDoNotBypass)
     EXPECT_THROW(checkWriteAllowed(u"UPDATE BUREAUX SET bureau = ''", kSeesOffices), AccessDenied);
     EXPECT_THROW(checkWriteAllowed(u"DELETE FROM main.bureaux", kSeesOffices), AccessDenied);
     EXPECT_THROW(checkWriteAllowed(u"DELETE FROM \"main\".\"bureaux\"", kSeesOffices), AccessDenied);
+    // Nor do a comment, a WITH clause or a quote right after the keyword.
+    EXPECT_THROW(checkWriteAllowed(u"-- x\nDELETE FROM bureaux", kSeesOffices), AccessDenied);
+    EXPECT_THROW(checkWriteAllowed(u"WITH x AS (SELECT 1) DELETE FROM bureaux", kSeesOffices), AccessDenied);
+    EXPECT_THROW(checkWriteAllowed(u"DELETE FROM\"bureaux\"", kSeesOffices), AccessDenied);
     EXPECT_EQ(tableOfWrite(u"INSERT INTO main.produits VALUES (1)"),
               std::optional<QString>(QStringLiteral("produits")));
 }

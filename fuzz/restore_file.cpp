@@ -1,0 +1,99 @@
+// The restore file check: the input's bytes, written to a file of a
+// per-process temporary folder, offered as a backup to restore.
+
+#include "fuzzsupport.h"
+
+#include "backup/backup.h"
+#include "data/connection.h"
+#include "data/database.h"
+#include "data/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+using namespace inv;
+
+namespace {
+
+// /dev/shm when the system has it (no disk writes), else the temporary folder.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+    {
+        const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
+                                                                                : QDir::tempPath();
+        m_path = QDir(base).filePath(QStringLiteral("inventaire-fuzz-restore-%1").arg(::getpid()));
+        QDir(m_path).removeRecursively();
+        QDir().mkpath(m_path + QStringLiteral("/ouverte"));
+    }
+    ~ScratchFolder() { QDir(m_path).removeRecursively(); }
+    QString file(const QString &name) const { return QDir(m_path).filePath(name); }
+
+private:
+    QString m_path;
+};
+
+const ScratchFolder &scratch()
+{
+    static const ScratchFolder folder;
+    return folder;
+}
+
+bool writeFile(const QString &path, const uint8_t *data, size_t size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size);
+}
+
+void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const bool quiet = (qInstallMessageHandler(dropMessages), true);
+    (void)quiet;
+    const QString candidate = scratch().file(QStringLiteral("candidate.db"));
+    FUZZ_CHECK(writeFile(candidate, data, size));
+
+    const DatabaseFileCheck check = checkDatabaseFile(candidate);
+    FUZZ_CHECK(check != DatabaseFileCheck::Missing);
+    if (size == 0)
+        FUZZ_CHECK(check == DatabaseFileCheck::Foreign);
+    FUZZ_CHECK(refusalKey(check).isEmpty() == (check == DatabaseFileCheck::Usable));
+    // The check never writes to the file it reads.
+    QFile reread(candidate);
+    FUZZ_CHECK(reread.open(QIODevice::ReadOnly));
+    FUZZ_CHECK(reread.readAll() == fuzz::bytes(data, size));
+    reread.close();
+    FUZZ_CHECK(!QFileInfo::exists(candidate + QStringLiteral("-journal")));
+
+    // A file accepted at the program's own version opens as the database.
+    if (check == DatabaseFileCheck::Usable) {
+        const QString folder = scratch().file(QStringLiteral("ouverte"));
+        const QString database = QDir(folder).filePath(QString::fromUtf16(kDatabaseFileName));
+        for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                      QStringLiteral("-shm")})
+            QFile::remove(database + suffix);
+        FUZZ_CHECK(QFile::copy(candidate, database));
+        const std::unique_ptr<Connection> probe = Connection::openReadOnly(database);
+        AppDatabase read(*probe, Session{});
+        const bool current = read.queryScalar(u"PRAGMA user_version") == QString::number(schemaVersion());
+        if (current) {
+            try {
+                openDatabaseFile(folder, {});
+            } catch (const DatabaseError &e) {
+                std::fprintf(stderr, "accepted for a restore, refused at opening: %s\n", e.what());
+                FUZZ_CHECK(false);
+            }
+        }
+    }
+    for (const QString &suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(candidate + suffix);
+    return 0;
+}

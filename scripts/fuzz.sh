@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Fuzzes the parsers and checks that read outside input, with libFuzzer,
+# AddressSanitizer and UBSan (clang; build folder build-fuzz).
+#   bash scripts/fuzz.sh [seconds-per-target] [target...]
+# Each target starts from a scratch copy of its committed corpus
+# (fuzz/corpus/<target>); the inputs it finds go to
+# build-fuzz/campaign/<target>/found (kept from one run to the next), what
+# makes it fail to build-fuzz/campaign/<target>/artifacts. Prints, per
+# target, the executions, their rate and the result; fails when one failed.
+# Runs at the lowest priority.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-60}"
+shift || true
+all=(numbers_dates named_parameters statement_guard translations restore_file)
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
+
+max_len() {
+    case "$1" in
+        numbers_dates) echo 128 ;;
+        translations) echo 512 ;;
+        named_parameters | statement_guard) echo 1024 ;;
+        restore_file) echo 65536 ;;
+        *) echo 4096 ;;
+    esac
+}
+
+bash scripts/setup.sh
+# clang 14 and its libFuzzer and sanitizer runtimes (Debian 12).
+missing=()
+for p in clang-14 libclang-rt-14-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -q
+    $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+CC=clang-14 CXX=clang++-14 nice -n 19 cmake -S . -B build-fuzz -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINVENTAIRE_FUZZ=ON \
+    -DINVENTAIRE_BUILD_TESTS=OFF -DINVENTAIRE_BUILD_BENCHMARKS=OFF >/dev/null
+nice -n 19 cmake --build build-fuzz --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+summary=()
+failed=0
+for t in "${targets[@]}"; do
+    work="build-fuzz/campaign/$t"
+    rm -rf "$work/seeds"
+    mkdir -p "$work/seeds" "$work/found" "$work/artifacts"
+    cp -r "fuzz/corpus/$t/." "$work/seeds/"
+    dict=()
+    [ -f "fuzz/dicts/$t.dict" ] && dict=("-dict=fuzz/dicts/$t.dict")
+    echo "== $t: ${seconds} s"
+    set +e
+    nice -n 19 "build-fuzz/fuzz/fuzz_$t" "$work/found" "$work/seeds" "${dict[@]}" \
+        -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=60 \
+        -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>&1 | tee "$work/last.log" | grep -v -e '^#' -e '# Uses:'
+    rc=${PIPESTATUS[0]}
+    set -e
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/last.log" | grep -o '[0-9]*$' || echo "?")
+    rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$work/last.log" | grep -o '[0-9]*$' || echo "?")
+    if [ "$rc" -eq 0 ]; then
+        result="ok"
+    elif [ "$rc" -eq 72 ]; then
+        result="interrupted (no failure)"
+    else
+        result="FAILED (exit $rc, see $work/artifacts and $work/last.log)"
+        failed=1
+    fi
+    summary+=("$(printf '%-18s %12s runs %8s exec/s  %s' "$t" "$runs" "$rate" "$result")")
+done
+
+echo
+echo "== fuzzing summary (${seconds} s per target)"
+printf '%s\n' "${summary[@]}"
+exit "$failed"
