@@ -21,7 +21,22 @@ QString sqliteMessage(sqlite3 *db, int code)
 
 std::unique_ptr<Connection> Connection::open(const QString &path, bool create)
 {
-    return openWith(path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+    std::unique_ptr<Connection> connection =
+        openWith(path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+    // How a write reaches the disk is set here rather than left to the way
+    // SQLite was built. A rollback journal deleted at commit (DELETE), with
+    // synchronous FULL: a commit that returned has reached the disk, and a
+    // write cut short (the program killed, the power lost) leaves a journal
+    // that the next opening plays back, so the file holds every committed
+    // transaction and nothing of the others. DELETE is the mode every file
+    // of this program was written in, so older files open as they are; WAL
+    // would keep recent commits in -wal and -shm files beside database.db,
+    // which a copy of database.db alone (a backup) would miss.
+    for (const char *pragma : {"PRAGMA journal_mode = DELETE", "PRAGMA synchronous = FULL"}) {
+        if (sqlite3_exec(connection->m_db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
+            connection->raise();
+    }
+    return connection;
 }
 
 std::unique_ptr<Connection> Connection::openReadOnly(const QString &path)

@@ -50,7 +50,8 @@ private:
 class Connection
 {
 public:
-    // Opens (creating when allowed) the file; throws DatabaseError.
+    // Opens (creating when allowed) the file with a rollback journal
+    // (journal_mode DELETE) and synchronous FULL; throws DatabaseError.
     static std::unique_ptr<Connection> open(const QString &path, bool create = true);
     // Opens an existing file for reading only (checks of a file that must
     // not change); throws DatabaseError.

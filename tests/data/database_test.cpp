@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <latch>
 
@@ -90,6 +92,34 @@ TEST(DatabaseFile, ReopeningRunsNoStepAndKeepsData)
     EXPECT_EQ(asked.load(), 1);
     EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM unites"), std::optional<QString>(QStringLiteral("1")));
     EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM utilisateurs"), std::optional<QString>(QStringLiteral("1")));
+}
+
+// Every write is journalled beside the file and synced at commit, whatever
+// SQLite's build defaults; a file another tool left in WAL mode comes back
+// to the rollback journal, so database.db alone holds every commit.
+TEST(DatabaseFile, WritesUseARollbackJournalSyncedAtCommit)
+{
+    QTemporaryDir dir;
+    openDatabaseFile(dir.path(), fixedPassword());
+    const QString path = dir.filePath(QStringLiteral("database.db"));
+    for (const bool leftInWal : {false, true}) {
+        SCOPED_TRACE(leftInWal ? "file left in WAL mode" : "file of the program");
+        if (leftInWal) {
+            sqlite3 *raw = nullptr;
+            ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &raw), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(raw);
+        }
+        {
+            auto connection = openDatabaseFile(dir.path(), fixedPassword());
+            AppDatabase db(*connection, Session{});
+            EXPECT_EQ(db.queryScalar(u"PRAGMA journal_mode"), std::optional<QString>(QStringLiteral("delete")));
+            EXPECT_EQ(db.queryScalar(u"PRAGMA synchronous"), std::optional<QString>(QStringLiteral("2")));
+            db.execute(u"INSERT INTO unites (nom) VALUES ('kg')");
+        }
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+    }
 }
 
 TEST(DatabaseFile, NewerVersionIsRefusedAndUntouched)

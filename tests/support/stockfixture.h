@@ -17,6 +17,8 @@ public:
     StockFixture();
 
     inv::AppDatabase &db() { return m_db; }
+    // The temporary folder holding database.db.
+    QString folder() const { return m_temp.folder(); }
 
     qint64 category(const QString &code = QStringLiteral("INF"));
     qint64 unit(const QString &name = QStringLiteral("Pièce"));
