@@ -81,9 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                       QStringLiteral("-shm")})
             QFile::remove(database + suffix);
         FUZZ_CHECK(QFile::copy(candidate, database));
-        const std::unique_ptr<Connection> probe = Connection::openReadOnly(database);
-        AppDatabase read(*probe, Session{});
-        const bool current = read.queryScalar(u"PRAGMA user_version") == QString::number(schemaVersion());
+        bool current = false;
+        {
+            // Closed before the opening below: its lock would keep the
+            // opening from setting the journal mode.
+            const std::unique_ptr<Connection> probe = Connection::openReadOnly(database);
+            AppDatabase read(*probe, Session{});
+            current = read.queryScalar(u"PRAGMA user_version") == QString::number(schemaVersion());
+        }
         if (current) {
             try {
                 openDatabaseFile(folder, {});

@@ -174,6 +174,8 @@ struct Seed : invtest::MovementFixture
     PurchaseVoucher editedPurchase()
     {
         PurchaseVoucher v = *loadPurchase(db(), purchase);
+        // The fixture's purchases carry no supplier; an edited voucher needs one.
+        v.supplierId = supplier;
         v.lines[0].quantity = 7;
         return v;
     }
