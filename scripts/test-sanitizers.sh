@@ -22,7 +22,9 @@ started=$(date +%s)
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
     -DINVENTAIRE_SANITIZE=address,undefined -DINVENTAIRE_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$BUILD" --parallel "$(nproc)" --target inventaire_tests inventaire app inventaire_generate
+# Everything ctest runs: the test program, the host and its module, the
+# crash check and the corpus replays.
+cmake --build "$BUILD" --parallel "$(nproc)"
 built=$(date +%s)
 
 export QT_QPA_PLATFORM=offscreen
