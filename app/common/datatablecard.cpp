@@ -9,8 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -170,38 +168,6 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
 
 // DataTableCard ---------------------------------------------------------------
 
-namespace {
-
-// Whether `text` is one left-to-right isolate from end to end (a number,
-// date, code or amount alone in its cell).
-bool isWholeLtrIsolate(const QString &text)
-{
-    return text.size() >= 2 && text.front() == QChar(0x2066) && text.back() == QChar(0x2069)
-           && text.indexOf(QChar(0x2069)) == text.size() - 1;
-}
-
-// A cell holding only a left-to-right isolate is laid out as a
-// left-to-right paragraph, on the side of the column it would have taken:
-// given to a right-to-left paragraph, the item view's text can lose the
-// isolate's order (a minus sign drawn after the digits).
-class CellDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (option->direction != Qt::RightToLeft || !isWholeLtrIsolate(option->text))
-            return;
-        option->displayAlignment = QStyle::visualAlignment(Qt::RightToLeft, option->displayAlignment) | Qt::AlignAbsolute;
-        option->direction = Qt::LeftToRight;
-    }
-};
-
-} // namespace
-
 DataTableCard::DataTableCard(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("tableau"));
@@ -210,7 +176,6 @@ DataTableCard::DataTableCard(QWidget *parent) : QFrame(parent)
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("tableau_vue"));
     m_view->setModel(m_model);
-    m_view->setItemDelegate(new CellDelegate(m_view));
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setShowGrid(false);
     m_view->setAlternatingRowColors(false);
