@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -243,13 +244,43 @@ QString reportKey(const QStringList &fields)
     return fields.mid(0, 2).join(u' ');
 }
 
+// The rollback journal beside the database as a kill left it. A save
+// first writes the journal with a zeroed header and only completes the
+// header, synced, just before it changes the database file: a journal
+// whose first byte is zero is not hot, SQLite ignores it (and leaves it
+// there until the next save replaces it), and one with its header is
+// played back by the next opening.
+struct Journal
+{
+    enum State { None, Begun, Hot } state = None;
+    QByteArray head; // tells a journal from the one a round found already there
+
+    static Journal of(const QString &folder)
+    {
+        QFile file(QDir(folder).filePath(QStringLiteral("database.db-journal")));
+        if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+            return {};
+        Journal journal;
+        journal.head = file.read(32);
+        journal.state = journal.head.startsWith('\0') ? Begun : Hot;
+        return journal;
+    }
+};
+
 struct Totals
 {
     int rounds = 0;
-    int killsInSave = 0;
-    int hotJournals = 0;
+    // Where each kill fell. In a save: after it had begun changing the
+    // database (a hot journal, played back by the next opening), after it
+    // had begun its journal but before it touched the database, or before
+    // its first write or after its commit (no journal of its own). Between
+    // two saves nothing may be left to play back.
+    int killsChangingDatabase = 0;
+    int killsJournalBegun = 0;
+    int killsNoJournal = 0;
+    int killsBetweenSaves = 0;
     qint64 verified = 0;
-    int committedUnreported = 0; // saves cut short after their commit
+    int committedUnreported = 0; // new vouchers cut short after their commit
     QMap<QString, qint64> byKind; // reports verified, by kind
 };
 
@@ -266,6 +297,7 @@ public:
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.setProgram(QCoreApplication::applicationFilePath());
         child.setArguments({QStringLiteral("--child"), folder(), QString::number(m_random())});
+        const Journal before = Journal::of(folder());
         child.start();
         if (!child.waitForStarted())
             fail(QStringLiteral("l'enfant ne démarre pas : ") + child.errorString());
@@ -284,9 +316,9 @@ public:
         ++m_totals.rounds;
 
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        const QFileInfo journal(QDir(folder()).filePath(QStringLiteral("database.db-journal")));
-        if (journal.exists() && journal.size() > 0)
-            ++m_totals.hotJournals;
+        Journal journal = Journal::of(folder());
+        if (journal.state == Journal::Begun && journal.head == before.head)
+            journal.state = Journal::None; // an earlier round's, not this child's
 
         // The latest report of each voucher (a purchase may be changed
         // after it was first saved), assignment and attribution.
@@ -297,13 +329,29 @@ public:
             if (fields.value(0) == u"debut") {
                 fields.removeFirst();
                 started = fields;
+            } else if (fields.value(0) == u"echec") { // a save refused: nothing of it is in the file
+                started.reset();
             } else {
                 started.reset();
                 reports.insert(reportKey(fields), fields);
             }
         }
-        if (started)
-            ++m_totals.killsInSave;
+        if (!started) {
+            ++m_totals.killsBetweenSaves;
+            if (journal.state == Journal::Hot) {
+                fail(QStringLiteral("tour %1 (arrêt après %2 ms) : journal à rejouer alors qu'aucun enregistrement "
+                                    "n'était en cours ; dernière ligne de l'enfant : « %3 »")
+                         .arg(index + 1)
+                         .arg(delay)
+                         .arg(lines.value(lines.size() - 1)));
+            }
+        } else if (journal.state == Journal::Hot) {
+            ++m_totals.killsChangingDatabase;
+        } else if (journal.state == Journal::Begun) {
+            ++m_totals.killsJournalBegun;
+        } else {
+            ++m_totals.killsNoJournal;
+        }
 
         const std::unique_ptr<inv::Connection> connection = inv::openDatabaseFile(folder(), {});
         AppDatabase db(*connection, inv::Session());
@@ -377,10 +425,14 @@ int runParent(int rounds, std::uint64_t seed)
         parent.finalCheck();
         const Totals &t = parent.totals();
         const qint64 size = QFileInfo(QDir(parent.folder()).filePath(QStringLiteral("database.db"))).size();
-        out() << "rounds " << t.rounds << ", kills during a save " << t.killsInSave << " (hot journal "
-              << t.hotJournals << "), vouchers verified " << t.verified << ", file " << size / 1024 << " KiB, "
-              << clock.elapsed() / 1000.0 << " s" << Qt::endl;
-        out() << "  new vouchers killed after their commit, before their report: " << t.committedUnreported << Qt::endl;
+        out() << "rounds " << t.rounds << ", vouchers verified " << t.verified << ", file " << size / 1024
+              << " KiB, " << clock.elapsed() / 1000.0 << " s" << Qt::endl;
+        out() << "  kills in a save changing the database (journal played back): " << t.killsChangingDatabase
+              << Qt::endl;
+        out() << "  kills in a save with its journal begun, database untouched: " << t.killsJournalBegun << Qt::endl;
+        out() << "  kills in a save before its first write or after its commit: " << t.killsNoJournal
+              << " (new vouchers found committed: " << t.committedUnreported << ")" << Qt::endl;
+        out() << "  kills between two saves: " << t.killsBetweenSaves << Qt::endl;
         QStringList kinds;
         for (auto it = t.byKind.cbegin(); it != t.byKind.cend(); ++it)
             kinds.append(it.key() + u' ' + QString::number(it.value()));

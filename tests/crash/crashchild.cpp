@@ -136,6 +136,8 @@ private:
         const inv::ActionResult result = inv::savePurchase(m_db, voucher);
         if (result.ok)
             say(QStringLiteral("achat ") + QString::number(*result.value) + u' ' + voucher.number + u' ' + lines);
+        else
+            say(QStringLiteral("echec"));
     }
 
     // A saved purchase changed as the editor would: some quantities up or
@@ -177,6 +179,8 @@ private:
         say(QStringLiteral("debut achat ") + voucher->number + u' ' + lines + u' ' + QString::number(before));
         if (inv::savePurchase(m_db, *voucher).ok)
             say(QStringLiteral("achat ") + id + u' ' + voucher->number + u' ' + lines);
+        else
+            say(QStringLiteral("echec"));
     }
 
     void movement(QStringView kindName)
@@ -225,8 +229,10 @@ private:
         const QString lines = QString::number(voucher.lines.size());
         say(QStringLiteral("debut ") + kind.kind.toString() + u' ' + voucher.number + u' ' + lines);
         const inv::ActionResult result = inv::saveMovement(m_db, kind, voucher);
-        if (!result.ok)
+        if (!result.ok) {
+            say(QStringLiteral("echec"));
             return;
+        }
         const qint64 voucherId = *result.value;
         say(kind.kind.toString() + u' ' + QString::number(voucherId) + u' ' + voucher.number + u' ' + lines);
         if (chance(70))
@@ -251,6 +257,8 @@ private:
             if (inv::saveAssignment(m_db, kind, voucherId, line, chosen).ok) {
                 say(QStringLiteral("affectation ") + kind.kind.toString() + u' ' + QString::number(voucherId) + u' '
                     + QString::number(line.productId) + u' ' + QString::number(chosen.size()));
+            } else {
+                say(QStringLiteral("echec"));
             }
         }
     }
@@ -270,8 +278,10 @@ private:
             return;
         say(QStringLiteral("debut numeros"));
         const inv::ActionResult result = inv::attributeNumbers(m_db, choices);
-        if (!result.ok)
+        if (!result.ok) {
+            say(QStringLiteral("echec"));
             return;
+        }
         const QString last = m_db.queryScalar(u"SELECT MAX(id) FROM inventaire").value_or(QString());
         say(QStringLiteral("numeros ") + QString::number(*result.value) + u' ' + last);
     }
