@@ -2,11 +2,16 @@
 # Fuzzes the parsers and checks that read outside input, with libFuzzer,
 # AddressSanitizer and UBSan (clang; build folder build-fuzz).
 #   bash scripts/fuzz.sh [seconds-per-target] [target...]
+#   FUZZ_RUNS=10000000 bash scripts/fuzz.sh [seconds] [target...]
+#       stops each target after that many executions (or the time, first)
 # Each target starts from a scratch copy of its committed corpus
 # (fuzz/corpus/<target>); the inputs it finds go to
 # build-fuzz/campaign/<target>/found (kept from one run to the next), what
 # makes it fail to build-fuzz/campaign/<target>/artifacts. Prints, per
 # target, the executions, their rate and the result; fails when one failed.
+# Each run is added to build-fuzz/campaign/<target>/history (date, commit,
+# executions, result), and the summary gives the executions of the runs
+# made on the current commit of the fuzzed code (app/ and fuzz/).
 # Runs at the lowest priority.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +30,29 @@ max_len() {
         restore_file) echo 65536 ;;
         *) echo 4096 ;;
     esac
+}
+
+# The code a target reaches: its runs count together while none of it
+# changes.
+sources() {
+    case "$1" in
+        numbers_dates) echo app/core app/stock/purchases ;;
+        named_parameters | statement_guard) echo app/core app/data ;;
+        translations) echo app/core ;;
+        restore_file) echo app/core app/data app/backup ;;
+    esac
+    echo fuzz/CMakeLists.txt fuzz/fuzzsupport.h "fuzz/$1.cpp"
+}
+
+# The version of that code: the last commit that changed it, with a mark
+# when the working tree changes it too.
+version() {
+    local paths code
+    read -r -a paths <<<"$(sources "$1" | tr '\n' ' ')"
+    code=$(git log -1 --format=%h -- "${paths[@]}" 2>/dev/null || true)
+    [ -n "$code" ] || code=unknown
+    git diff --quiet HEAD -- "${paths[@]}" 2>/dev/null || code="$code+"
+    echo "$code"
 }
 
 bash scripts/setup.sh
@@ -60,7 +88,7 @@ for t in "${targets[@]}"; do
     echo "== $t: ${seconds} s"
     set +e
     nice -n 19 "build-fuzz/fuzz/fuzz_$t" "$work/found" "$work/seeds" "${dict[@]}" \
-        -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=60 \
+        -max_total_time="$seconds" ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} -max_len="$(max_len "$t")" -timeout=60 \
         -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>&1 | tee "$work/last.log" | grep -v -e '^#' -e '# Uses:'
     rc=${PIPESTATUS[0]}
     set -e
@@ -74,7 +102,11 @@ for t in "${targets[@]}"; do
         result="FAILED (exit $rc, see $work/artifacts and $work/last.log)"
         failed=1
     fi
-    summary+=("$(printf '%-18s %12s runs %8s exec/s  %s' "$t" "$runs" "$rate" "$result")")
+    code=$(version "$t")
+    printf '%s %s %s %s\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" "$code" "$runs" "${result// /_}" >>"$work/history"
+    # Executions without a failure on this version of the code, all runs.
+    total=$(awk -v c="$code" '$2 == c && $4 == "ok" { n += $3 } END { print n + 0 }' "$work/history")
+    summary+=("$(printf '%-18s %12s runs %8s exec/s  %s; %s runs on %s in all' "$t" "$runs" "$rate" "$result" "$total" "$code")")
 done
 
 echo
