@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     reread.close();
     FUZZ_CHECK(!QFileInfo::exists(candidate + QStringLiteral("-journal")));
 
-    // A file accepted at the program's own version opens as the database.
+    // A file accepted, checked again as a restore checks its copy, at the
+    // program's own version, opens as the database.
     if (check == DatabaseFileCheck::Usable) {
         const QString folder = scratch().file(QStringLiteral("ouverte"));
         const QString database = QDir(folder).filePath(QString::fromUtf16(kDatabaseFileName));
@@ -81,6 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                       QStringLiteral("-shm")})
             QFile::remove(database + suffix);
         FUZZ_CHECK(QFile::copy(candidate, database));
+        const QByteArray copied = fuzz::bytes(data, size);
+        const bool accepted = checkDatabaseCopy(database) == DatabaseFileCheck::Usable;
+        QFile again(database);
+        FUZZ_CHECK(again.open(QIODevice::ReadOnly) && again.readAll() == copied);
+        again.close();
         bool current = false;
         {
             // Closed before the opening below: its lock would keep the
@@ -89,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             AppDatabase read(*probe, Session{});
             current = read.queryScalar(u"PRAGMA user_version") == QString::number(schemaVersion());
         }
-        if (current) {
+        if (accepted && current) {
             try {
                 openDatabaseFile(folder, {});
             } catch (const DatabaseError &e) {

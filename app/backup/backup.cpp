@@ -12,11 +12,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace inv {
 
@@ -54,37 +60,66 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// Refuses a file that cannot replace the database, before anything changes.
-void refuseUnusable(const QString &file)
+void refuse(DatabaseFileCheck check, const QString &file)
 {
-    const DatabaseFileCheck check = checkDatabaseFile(file);
     if (check != DatabaseFileCheck::Usable)
         throw ActionRefused(ActionResult::failure(refusalKey(check), QStringLiteral(" (") + QFileInfo(file).fileName() + u')'));
 }
 
-// Copies `source` into a temporary file beside `target`, flushed to disk,
-// calls `beforeRename` (which deals with the journals of the file being
-// replaced), then renames the copy over `target`. Whatever fails before the
-// rename leaves `target` as it was and removes the temporary file.
-void putInPlace(const QString &source, const QString &target, const std::function<void()> &beforeRename)
+// Refuses a file that cannot replace the database, before anything changes.
+void refuseUnusable(const QString &file)
 {
-    QFile from(source);
-    if (!from.open(QIODevice::ReadOnly))
-        throw DatabaseError(from.errorString() + QStringLiteral(" : ") + shown(source));
-    QSaveFile to(target);
-    if (!to.open(QIODevice::WriteOnly))
-        throw DatabaseError(to.errorString() + QStringLiteral(" : ") + shown(target));
-    const bool copied = copyStep()(from, to);
-    if (!copied || !to.flush() || to.pos() != from.size()) {
-        const QString reason = to.error() != QFileDevice::NoError ? to.errorString() : from.errorString();
-        to.cancelWriting();
-        throw DatabaseError(QStringLiteral("Copie interrompue de ") + shown(source)
-                            + (reason.isEmpty() ? QString() : QStringLiteral(" : ") + reason));
-    }
-    beforeRename();
-    if (!to.commit())
-        throw DatabaseError(to.errorString() + QStringLiteral(" : ") + shown(target));
+    refuse(checkDatabaseFile(file), file);
 }
+
+// The file of a restore, copied into a temporary file beside the database,
+// flushed to disk and checked again there as the database will be opened,
+// before anything changes. The copy is removed unless it is put in place.
+class PreparedCopy
+{
+public:
+    PreparedCopy(const QString &source, const QString &target)
+        : m_target(target), m_file(target + QStringLiteral(".XXXXXX"))
+    {
+        QFile from(source);
+        if (!from.open(QIODevice::ReadOnly))
+            throw DatabaseError(from.errorString() + QStringLiteral(" : ") + shown(source));
+        if (!m_file.open())
+            throw DatabaseError(m_file.errorString() + QStringLiteral(" : ") + shown(m_file.fileName()));
+        if (QFileInfo::exists(target))
+            m_file.setPermissions(QFile::permissions(target));
+        const bool copied = copyStep()(from, m_file);
+        if (!copied || !m_file.flush() || m_file.pos() != from.size() || ::fsync(m_file.handle()) != 0) {
+            const QString reason = m_file.error() != QFileDevice::NoError ? m_file.errorString() : from.errorString();
+            throw DatabaseError(QStringLiteral("Copie interrompue de ") + shown(source)
+                                + (reason.isEmpty() ? QString() : QStringLiteral(" : ") + reason));
+        }
+        const DatabaseFileCheck check = checkDatabaseCopy(m_file.fileName());
+        for (const QString &suffix : kJournalSuffixes)
+            QFile::remove(m_file.fileName() + suffix);
+        refuse(check, source);
+    }
+
+    // Renames the copy over the database file, in one step, and makes the
+    // new name durable.
+    void placeOver()
+    {
+        if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_target).constData()) != 0) {
+            throw DatabaseError(QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" : ")
+                                + shown(m_target));
+        }
+        m_file.setAutoRemove(false);
+        const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+    }
+
+private:
+    QString m_target;
+    QTemporaryFile m_file;
+};
 
 // Removes the journals left beside `databaseFile` by the file it held
 // before, so that SQLite cannot apply them to the restored file.
@@ -195,7 +230,9 @@ int stopRequested(void *flag)
     return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0;
 }
 
-std::optional<DatabaseFileCheck> checkFile(const QString &file, const std::atomic<bool> *stop)
+enum class Opening { ReadOnly, AsTheDatabase };
+
+std::optional<DatabaseFileCheck> checkFile(const QString &file, const std::atomic<bool> *stop, Opening opening)
 {
     const QFileInfo info(file);
     if (!info.exists() || !info.isFile())
@@ -203,7 +240,8 @@ std::optional<DatabaseFileCheck> checkFile(const QString &file, const std::atomi
     if (info.size() == 0) // SQLite reads an empty file as an empty database
         return DatabaseFileCheck::Foreign;
     try {
-        const std::unique_ptr<Connection> connection = Connection::openReadOnly(file);
+        const std::unique_ptr<Connection> connection =
+            opening == Opening::ReadOnly ? Connection::openReadOnly(file) : Connection::openQueryOnly(file);
         if (stop)
             sqlite3_progress_handler(connection->handle(), 1000, stopRequested, const_cast<std::atomic<bool> *>(stop));
         AppDatabase db(*connection, Session{});
@@ -235,14 +273,19 @@ std::optional<DatabaseFileCheck> checkFile(const QString &file, const std::atomi
 
 DatabaseFileCheck checkDatabaseFile(const QString &file)
 {
-    return *checkFile(file, nullptr);
+    return *checkFile(file, nullptr, Opening::ReadOnly);
+}
+
+DatabaseFileCheck checkDatabaseCopy(const QString &file)
+{
+    return *checkFile(file, nullptr, Opening::AsTheDatabase);
 }
 
 std::optional<DatabaseFileCheck> checkDatabaseFile(const QString &file, const std::atomic<bool> &stop)
 {
     if (stop.load())
         return std::nullopt;
-    return checkFile(file, &stop);
+    return checkFile(file, &stop, Opening::ReadOnly);
 }
 
 QString refusalKey(DatabaseFileCheck check)
@@ -274,16 +317,18 @@ QString restoreBackup(HeldConnection &held, const QString &file)
 {
     checkAdministrator(held.session());
     refuseUnusable(file);
+    const std::optional<QString> target = databasePath();
+    if (!target)
+        throw DatabaseError(QStringLiteral("Base introuvable"));
+    PreparedCopy copy(file, *target);
     QString safety;
     {
         AppDatabase db = held.database();
         safety = makeBackup(db, kSafetyBackupPrefix);
     }
-    const std::optional<QString> target = databasePath();
-    if (!target)
-        throw DatabaseError(QStringLiteral("Base introuvable"));
     held.close();
-    putInPlace(file, *target, [&] { removeStaleJournals(*target); });
+    removeStaleJournals(*target);
+    copy.placeOver();
     return safety;
 }
 
@@ -328,13 +373,13 @@ QString replaceDamagedDatabase(HeldConnection &held, const QString &file)
     if (!isDamagedDatabaseFile(target))
         throw ActionRefused(ActionResult::failure(QStringLiteral("sauv_err_base_lisible")));
     refuseUnusable(file);
+    PreparedCopy copy(file, target);
     const QString aside = asideName(target);
     bool moved = false;
     try {
-        putInPlace(file, target, [&] {
-            moveAside(target, aside);
-            moved = true;
-        });
+        moveAside(target, aside);
+        moved = true;
+        copy.placeOver();
     } catch (...) {
         // The rename failed after the damaged file had been moved: put it
         // back rather than leave no database file at all.

@@ -83,6 +83,13 @@ DatabaseFileCheck checkDatabaseFile(const QString &file);
 // statement under way is interrupted. None when given up.
 std::optional<DatabaseFileCheck> checkDatabaseFile(const QString &file, const std::atomic<bool> &stop);
 
+// The same check on a copy about to become the database (the temporary file
+// of a restore, beside it), opened read-write as the program opens its
+// database: SQLite passes over parts of a schema it cannot use (a CHECK
+// naming an unknown column) in a file opened read-only, and refuses them
+// in one opened read-write. Changes nothing in the file.
+DatabaseFileCheck checkDatabaseCopy(const QString &file);
+
 // The message key of a refused file ("" for Usable).
 QString refusalKey(DatabaseFileCheck check);
 
@@ -92,11 +99,12 @@ using CopyStep = std::function<bool(QIODevice &from, QIODevice &to)>;
 void setCopyStep(CopyStep step);
 
 // Replaces the database by the backup `file`: refuses (ActionRefused with
-// refusalKey) a file that is not usable before anything changes; makes the
+// refusalKey) a file that is not usable before anything changes; copies
+// `file` into a temporary file beside the database, flushed to disk, and
+// refuses it there too unless checkDatabaseCopy accepts it; makes the
 // safety backup "avant_restauration" of the current data; closes the
-// connection; copies `file` into a temporary file beside the database,
-// removes the stale journals of the replaced file and renames the copy over
-// it. Returns the safety backup's path. The backup itself stays. Refuses
+// connection; removes the stale journals of the replaced file and renames
+// the copy over it. Returns the safety backup's path. The backup itself stays. Refuses
 // (AccessDenied) a session that is not an administrator's before anything.
 QString restoreBackup(HeldConnection &held, const QString &file);
 

@@ -44,6 +44,14 @@ std::unique_ptr<Connection> Connection::openReadOnly(const QString &path)
     return openWith(path, SQLITE_OPEN_READONLY);
 }
 
+std::unique_ptr<Connection> Connection::openQueryOnly(const QString &path)
+{
+    std::unique_ptr<Connection> connection = openWith(path, SQLITE_OPEN_READWRITE);
+    if (sqlite3_exec(connection->m_db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
+        connection->raise();
+    return connection;
+}
+
 std::unique_ptr<Connection> Connection::openWith(const QString &path, int flags)
 {
     sqlite3 *db = nullptr;

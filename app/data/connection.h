@@ -56,6 +56,13 @@ public:
     // Opens an existing file for reading only (checks of a file that must
     // not change); throws DatabaseError.
     static std::unique_ptr<Connection> openReadOnly(const QString &path);
+    // Opens an existing file read-write, as the program opens its database,
+    // but refusing every change (query_only). SQLite passes over parts of
+    // the schema it cannot use (a CHECK naming an unknown column) in a file
+    // opened read-only, and refuses them in one opened read-write: the
+    // check of a file about to become the database opens it this way.
+    // Throws DatabaseError.
+    static std::unique_ptr<Connection> openQueryOnly(const QString &path);
     ~Connection();
 
     Connection(const Connection &) = delete;

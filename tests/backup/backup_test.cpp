@@ -212,6 +212,38 @@ TEST_F(Backups, FilesThatAreNotCompleteDatabasesOfTheApplicationAreRefusedBefore
     }
 }
 
+// SQLite reads a file opened read-only past a CHECK that names no column,
+// and refuses the same file opened as the program opens its database: the
+// restore checks its copy that way before anything changes.
+TEST_F(Backups, ASchemaReadableOnlyReadOnlyIsRefusedBeforeAnythingChanges)
+{
+    addCategory(QStringLiteral("AAA"));
+    const QString good = backupNow();
+    const QString tampered = QDir(backupDir()).filePath(QStringLiteral("contrainte.db"));
+    ASSERT_TRUE(QFile::copy(good, tampered));
+    {
+        auto file = Connection::open(tampered, false);
+        AppDatabase db(*file, Session{});
+        db.execute(u"PRAGMA writable_schema = ON");
+        db.execute(u"UPDATE sqlite_master SET sql = replace(sql, 'CHECK (quantite > 0)', 'CHECK (quantiue > 0)') "
+                   u"WHERE name = 'achats_details'");
+        ASSERT_EQ(db.queryScalar(u"SELECT instr(sql, 'quantiue') > 0 FROM sqlite_master WHERE name = 'achats_details'"),
+                  QStringLiteral("1"));
+    }
+    EXPECT_EQ(checkDatabaseCopy(tampered), DatabaseFileCheck::Unreadable);
+
+    const QByteArray current = contentOf(databaseFile());
+    const QStringList before = namesOf(listBackups());
+    const DbOutcome<QString> refused = restore(tampered);
+    ASSERT_FALSE(refused.ok());
+    ASSERT_EQ(refused.failure().kind, DbFailure::Kind::Refused);
+    EXPECT_EQ(refused.failure().refusal.messageKey, QStringLiteral("sauv_err_illisible"));
+    EXPECT_EQ(namesOf(listBackups()), before); // not even a safety copy
+    EXPECT_EQ(contentOf(databaseFile()), current);
+    EXPECT_EQ(QDir(QFileInfo(databaseFile()).path()).entryList(QDir::Files), QStringList{QStringLiteral("database.db")});
+    EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
+}
+
 TEST_F(Backups, CopyThatFailsHalfWayLeavesTheCurrentDatabaseWhole)
 {
     invtest::ScopedClock clock(QDate(2025, 6, 1), QTime(8, 0, 0));
