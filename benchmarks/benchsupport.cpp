@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <memory>
 
 namespace invbench {
@@ -97,6 +98,33 @@ void measureFloor(benchmark::State &state, std::initializer_list<QStringView> sq
     for (auto _ : state)
         rows += floor.run();
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+
+void measureLoadBesideFloor(benchmark::State &state, BareStatements &floor, const std::function<void()> &load,
+                            const std::function<void()> &release)
+{
+    using Clock = std::chrono::steady_clock;
+    if (!floor.error().empty()) {
+        state.SkipWithError(floor.error().c_str());
+        return;
+    }
+    const auto msSince = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    double loads = 0;
+    double floors = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        load();
+        loads += msSince(start);
+        state.PauseTiming();
+        release();
+        const Clock::time_point floorStart = Clock::now();
+        floor.run();
+        floors += msSince(floorStart);
+        state.ResumeTiming();
+    }
+    state.counters["rapport_paires"] = floors > 0 ? loads / floors : 0;
 }
 
 int runWithSummary(int argc, char **argv, const std::function<void(const MedianReporter &)> &summary)

@@ -60,6 +60,13 @@ private:
 // the rows they gave per iteration as the counter "rows".
 void measureFloor(benchmark::State &state, std::initializer_list<QStringView> sqls);
 
+// Measures `load`, each run followed by `release` (letting its result go, as
+// a page lets its list go) and by the floor `floor`, both outside the
+// timing: the counter "rapport_paires" is the load's time over the floor's
+// in the same pairs, whatever else the machine did between two benchmarks.
+void measureLoadBesideFloor(benchmark::State &state, BareStatements &floor, const std::function<void()> &load,
+                            const std::function<void()> &release);
+
 // Console output, keeping the median real time (in the benchmark's unit) and
 // the median counters of each benchmark by its full name ("BM_X" or
 // "BM_X/1").

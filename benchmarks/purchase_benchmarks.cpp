@@ -17,17 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 namespace {
 
 using namespace invbench;
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 void BM_PurchaseProductsStatementFloor(benchmark::State &state)
 {
@@ -37,26 +29,10 @@ void BM_PurchaseProductsStatementFloor(benchmark::State &state)
 void BM_PurchaseProductsLoad(benchmark::State &state)
 {
     BareStatements floor({inv::kPurchaseProductsSql});
-    if (!floor.error().empty()) {
-        state.SkipWithError(floor.error().c_str());
-        return;
-    }
     inv::AppDatabase db = database();
     inv::TextRows previous;
-    double loads = 0;
-    double floors = 0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        previous = inv::loadPurchaseProducts(db);
-        loads += msSince(start);
-        state.PauseTiming();
-        previous = {}; // let go as the page lets its list go, outside the timing
-        const Clock::time_point floorStart = Clock::now();
-        floor.run();
-        floors += msSince(floorStart);
-        state.ResumeTiming();
-    }
-    state.counters["rapport_paires"] = floors > 0 ? loads / floors : 0;
+    measureLoadBesideFloor(
+        state, floor, [&] { previous = inv::loadPurchaseProducts(db); }, [&] { previous = {}; });
 }
 
 // A copy of the data set for the benchmarks that write.

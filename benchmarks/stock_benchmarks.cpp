@@ -184,14 +184,12 @@ void BM_ExpiryAlertsStatementsFloor(benchmark::State &state)
 
 void BM_ExpiryAlertsLoad(benchmark::State &state)
 {
+    BareStatements floor({inv::kDatedLotsSql, inv::kDatedExitsSql, inv::kLotWriteOffsSql});
     inv::AppDatabase db = database();
-    qsizetype lots = 0;
-    for (auto _ : state) {
-        const inv::ExpiryPageData data = inv::loadExpiryPage(db);
-        lots = data.lots.size();
-        benchmark::DoNotOptimize(data.lots.constData());
-    }
-    state.counters["lots"] = double(lots);
+    inv::ExpiryPageData data;
+    measureLoadBesideFloor(
+        state, floor, [&] { data = inv::loadExpiryPage(db); }, [&] { data = {}; });
+    state.counters["lots"] = double(inv::loadExpiryPage(db).lots.size());
 }
 
 // The dashboard's load for an administrator, and its floor: every
@@ -210,11 +208,18 @@ void BM_DashboardStatementsFloor(benchmark::State &state)
 
 void BM_DashboardLoad(benchmark::State &state)
 {
-    inv::AppDatabase db(connection(), adminSession());
-    for (auto _ : state) {
-        const inv::DashboardData data = inv::loadDashboard(db);
-        benchmark::DoNotOptimize(data.recent.constData());
+    const QString recent = inv::recentOperationsSql(adminSession());
+    std::vector<QString> texts{recent};
+    for (const inv::DashboardTile &tile : inv::dashboardTiles()) {
+        if (!tile.countSql.isEmpty())
+            texts.push_back(tile.countSql.toString());
     }
+    BareStatements floor({inv::kDatedLotsSql, inv::kDatedExitsSql, inv::kLotWriteOffsSql, texts[0], texts[1],
+                          texts[2], texts[3], texts[4], texts[5], texts[6]});
+    inv::AppDatabase db(connection(), adminSession());
+    inv::DashboardData data;
+    measureLoadBesideFloor(
+        state, floor, [&] { data = inv::loadDashboard(db); }, [&] { data = {}; });
 }
 
 // The holdings of the office that received the most products.

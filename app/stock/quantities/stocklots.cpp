@@ -76,6 +76,10 @@ QUtf8StringView utf8View(QByteArrayView bytes)
 
 // Id -> number (a product's group, a purchase line's lot): a plain table
 // for the usual small ids, a hash for the others.
+// Lots reserved at most before reading them (a bound far above any real
+// store keeps a damaged id from asking for all memory).
+constexpr qint64 kMaxReservedLots = qint64(1) << 22;
+
 class IdIndex
 {
 public:
@@ -87,6 +91,8 @@ public:
         }
         return m_sparse.value(id, -1);
     }
+    // Room for the ids below `limit`, made at once.
+    void reserve(qint64 limit) { m_dense.reserve(std::size_t(std::clamp<qint64>(limit, 0, kDenseLimit))); }
     void add(qint64 id, int value)
     {
         if (id >= 0 && id < kDenseLimit) {
@@ -201,6 +207,8 @@ struct LotComputation
         return lot;
     }
     bool hasExpiry(const LotFigures &figure) const { return figure.expiryKey != kNoExpiry; }
+    // A lot the expiry alerts show: with an expiry, something left in store.
+    bool datedInStore(const LotFigures &figure) const { return hasExpiry(figure) && figure.remaining > 0; }
     // Whether a's expiry text sorts before b's.
     bool expiresBefore(const LotFigures &a, const LotFigures &b) const
     {
@@ -228,6 +236,18 @@ LotComputation computeLots(AppDatabase &db, QStringView lotsSql = kLotsSql, QStr
     IdIndex lotOfLine;
     std::vector<ProductTexts> &groupTexts = out.groupTexts;
     LotTextTables &tables = out.tables;
+
+    // Room for every lot at once: growing these arrays row after row costs
+    // more than reading the rows (each step copies them into fresh memory).
+    // Lots are purchase lines and initial stocks, so the highest line id
+    // plus the number of products bounds their number; the pages of what
+    // is reserved and not filled are never touched.
+    const qint64 lastLine = db.queryScalar(u"SELECT IFNULL(MAX(id), 0) FROM achats_details").value_or(QString()).toLongLong();
+    const qint64 bound = lastLine + db.queryScalar(u"SELECT COUNT(*) FROM produits").value_or(QString()).toLongLong();
+    const auto room = std::size_t(std::clamp<qint64>(bound, 0, kMaxReservedLots));
+    figures.reserve(room);
+    texts.reserve(room);
+    lotOfLine.reserve(lastLine + 1);
 
     forEachRow(db, lotsSql, noProduct, [&](const RowCursor &row) {
         LotFigures lot;
@@ -671,7 +691,7 @@ QList<StockLot> datedLotsInStock(AppDatabase &db)
     std::vector<const LotFigures *> kept;
     kept.reserve(lots.grouped.size());
     for (const LotFigures &figure : lots.grouped) {
-        if (lots.hasExpiry(figure) && figure.remaining > 0)
+        if (lots.datedInStore(figure))
             kept.push_back(&figure);
     }
     std::sort(kept.begin(), kept.end(), [&lots](const LotFigures *a, const LotFigures *b) {
@@ -741,11 +761,17 @@ QString expiryState(const StockLot &lot, const QDateTime &now, int delay)
 
 int countExpiryAlerts(AppDatabase &db)
 {
-    const QList<StockLot> lots = datedLotsInStock(db);
+    // The lots of datedLotsInStock, counted without putting them in order
+    // or making their records: only the expiry counts.
+    const LotComputation lots = computeLots(db, kDatedLotsSql, kDatedExitsSql);
     const int delay = alertDelayDays(db);
     const QDateTime now = appNow();
     int count = 0;
-    for (const StockLot &lot : lots) {
+    StockLot lot;
+    for (const LotFigures &figure : lots.grouped) {
+        if (!lots.datedInStore(figure))
+            continue;
+        lot.expiry = lots.tables.expiries[lots.texts[figure.read].expiry];
         if (expiryState(lot, now, delay) != kExpiryValid)
             ++count;
     }
