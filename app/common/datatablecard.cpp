@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
@@ -13,7 +14,16 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <numeric>
+
 namespace inv {
+
+namespace {
+constexpr int kHeaderHeight = 44;
+constexpr int kCellMargin = 16;        // beside a column's measured width
+constexpr int kMaxColumnWidth = 420;   // longer texts are shortened
+constexpr int kMinNarrowedWidth = 110; // the narrowest a long column is made to fit
+} // namespace
 
 // ActionIconButton ----------------------------------------------------------
 
@@ -166,6 +176,50 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
+// HeaderTitles ----------------------------------------------------------------
+
+// The header's own view of the table's model: the titles of the columns
+// marked to wrap show on two lines, broken at the space nearest their
+// middle. The model itself (read by exports and tests) keeps one line.
+class HeaderTitles : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    void setWrapped(QSet<int> sections)
+    {
+        if (sections == m_wrapped)
+            return;
+        m_wrapped = std::move(sections);
+        if (columnCount() > 0)
+            Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    }
+    bool isWrapped() const { return !m_wrapped.isEmpty(); }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        const QVariant value = QIdentityProxyModel::headerData(section, orientation, role);
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal || !m_wrapped.contains(section))
+            return value;
+        return twoLines(value.toString());
+    }
+
+    static QString twoLines(QString title)
+    {
+        qsizetype best = -1;
+        for (qsizetype i = 0; i < title.size(); ++i) {
+            if (title[i] == u' ' && (best < 0 || qAbs(title.size() - 2 * i) < qAbs(title.size() - 2 * best)))
+                best = i;
+        }
+        if (best >= 0)
+            title[best] = u'\n';
+        return title;
+    }
+
+private:
+    QSet<int> m_wrapped;
+};
+
 // DataTableCard ---------------------------------------------------------------
 
 DataTableCard::DataTableCard(QWidget *parent) : QFrame(parent)
@@ -176,6 +230,9 @@ DataTableCard::DataTableCard(QWidget *parent) : QFrame(parent)
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("tableau_vue"));
     m_view->setModel(m_model);
+    m_titles = new HeaderTitles(this);
+    m_titles->setSourceModel(m_model);
+    m_view->horizontalHeader()->setModel(m_titles);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setShowGrid(false);
     m_view->setAlternatingRowColors(false);
@@ -193,7 +250,7 @@ DataTableCard::DataTableCard(QWidget *parent) : QFrame(parent)
     header->setStretchLastSection(true);
     header->setMinimumSectionSize(60);
     header->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    header->setFixedHeight(44);
+    header->setFixedHeight(kHeaderHeight);
     m_view->setStyleSheet(QStringLiteral(
         // Ticked rows (lists that allow it) stay readable: pale, dark text.
         "QTableView { background: white; border: none; selection-background-color: #DDE3FB;"
@@ -271,6 +328,8 @@ QString DataTableCard::cellText(int viewRow, int column) const
 bool DataTableCard::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+        if (m_view->viewport()->width() != m_spreadWidth)
+            spreadColumns();
         updateEmptyText();
         refreshRowWidgets();
     }
@@ -285,13 +344,80 @@ void DataTableCard::fitColumns()
     constexpr int kMeasuredRows = 50;
     QHeaderView *header = m_view->horizontalHeader();
     header->setResizeContentsPrecision(kMeasuredRows);
+    m_titles->setWrapped({});
     m_view->resizeColumnsToContents();
     if (m_actionColumn >= 0 && m_actions && m_model->rowCount() > 0) {
         const int buttons = int(m_actions(m_model->sourceRow(0)).size());
         header->resizeSection(m_actionColumn, qMax(header->sectionSize(m_actionColumn), buttons * 38 + 20));
     }
+    m_naturalWidths.assign(std::size_t(m_model->columnCount()), 0);
     for (int c = 0; c < m_model->columnCount(); ++c)
-        header->resizeSection(c, qMin(header->sectionSize(c) + 16, 420));
+        m_naturalWidths[std::size_t(c)] = qMin(header->sectionSize(c) + kCellMargin, kMaxColumnWidth);
+    spreadColumns();
+}
+
+// The measured widths, made to fit the viewport's width when they can.
+void DataTableCard::spreadColumns()
+{
+    QHeaderView *header = m_view->horizontalHeader();
+    const int columns = int(m_naturalWidths.size());
+    if (columns != m_model->columnCount())
+        return;
+    const int available = m_view->viewport()->width();
+    m_spreadWidth = available;
+    std::vector<int> widths = m_naturalWidths;
+    const auto total = [&widths] { return std::accumulate(widths.begin(), widths.end(), 0); };
+    // The widest of the measured cells (QTableView hides it, the base view
+    // offers it).
+    const auto contentWidth = [this](int c) { return static_cast<QAbstractItemView *>(m_view)->sizeHintForColumn(c); };
+
+    // 1. Titles wider than their column's cells on two lines.
+    QSet<int> wrapped;
+    if (available > 0 && total() > available) {
+        for (int c = 0; c < columns; ++c) {
+            if (c != m_actionColumn && m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().contains(u' ')
+                && contentWidth(c) < header->sectionSizeHint(c))
+                wrapped.insert(c);
+        }
+    }
+    m_titles->setWrapped(wrapped);
+    for (int c : std::as_const(wrapped)) {
+        const int width = qMax(contentWidth(c), header->sectionSizeHint(c)) + kCellMargin;
+        widths[std::size_t(c)] = qMin(widths[std::size_t(c)], width);
+    }
+    header->setFixedHeight(wrapped.isEmpty() ? kHeaderHeight
+                                             : qMax(kHeaderHeight, 2 * header->fontMetrics().lineSpacing() + 16));
+
+    // 2. Still too wide: the widest columns narrowed to one width, never
+    //    below their title nor the smallest useful width. The action column
+    //    keeps its buttons.
+    if (available > 0 && total() > available) {
+        const auto narrowest = [&](int c) {
+            return c == m_actionColumn ? widths[std::size_t(c)]
+                                       : qMin(widths[std::size_t(c)], qMax(kMinNarrowedWidth, header->sectionSizeHint(c)));
+        };
+        const auto widthAt = [&](int level) {
+            int sum = 0;
+            for (int c = 0; c < columns; ++c)
+                sum += c == m_actionColumn ? widths[std::size_t(c)] : qMax(narrowest(c), qMin(widths[std::size_t(c)], level));
+            return sum;
+        };
+        int low = 0;
+        int high = kMaxColumnWidth;
+        while (low < high) { // the widest level that fits
+            const int level = (low + high + 1) / 2;
+            if (widthAt(level) <= available)
+                low = level;
+            else
+                high = level - 1;
+        }
+        for (int c = 0; c < columns; ++c) {
+            if (c != m_actionColumn)
+                widths[std::size_t(c)] = qMax(narrowest(c), qMin(widths[std::size_t(c)], low));
+        }
+    }
+    for (int c = 0; c < columns; ++c)
+        header->resizeSection(c, widths[std::size_t(c)]);
 }
 
 void DataTableCard::updateEmptyText()

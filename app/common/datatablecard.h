@@ -7,7 +7,11 @@
 // in view (so that thousands of rows load and filter at once while every
 // button stays a real widget with its element key). Long lists may give
 // their rows as a source: a row's cells are then made when the row is first
-// shown or read. Interface thread.
+// shown or read. Columns take the width of their title and first rows;
+// when they do not all fit, titles wider than their cells go on two lines,
+// then the widest columns are narrowed alike (their cells shortened with
+// "…", the whole text in the tool tip) before the table scrolls sideways.
+// Interface thread.
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -23,6 +27,7 @@
 
 class QLabel;
 class QTableView;
+class QIdentityProxyModel;
 
 namespace inv {
 
@@ -106,6 +111,8 @@ private:
     bool m_allVisible = true; // m_visible lists every row in order
 };
 
+class HeaderTitles;
+
 class DataTableCard : public QFrame
 {
     Q_OBJECT
@@ -137,9 +144,13 @@ private:
     void clearRowWidgets();
     void updateEmptyText();
     void fitColumns();
+    void spreadColumns();
 
     QTableView *m_view;
     DataTableModel *m_model;
+    HeaderTitles *m_titles; // what the header shows of the model
+    std::vector<int> m_naturalWidths; // measured by fitColumns
+    int m_spreadWidth = -1;           // the viewport width last spread over
     QLabel *m_empty;
     QString m_emptyText;
     int m_actionColumn = -1;

@@ -1,0 +1,93 @@
+// The table card's columns: they keep the width of their title and cells
+// while there is room; in a narrower card the titles wider than their cells
+// go on two lines and then the widest columns are narrowed, so that every
+// column stays in view; a card made wide again gets its widths back.
+
+#include "common/datatablecard.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+using namespace inv;
+
+namespace {
+
+int sectionsWidth(const QHeaderView *header)
+{
+    int sum = 0;
+    for (int c = 0; c < header->count(); ++c)
+        sum += header->sectionSize(c);
+    return sum;
+}
+
+QString shownTitle(const DataTableCard &card, int column)
+{
+    return card.view()->horizontalHeader()->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+void showAtWidth(DataTableCard &card, int width)
+{
+    card.resize(width, 400);
+    card.show();
+    QApplication::processEvents();
+}
+
+TEST(DataTableColumns, FitTheCardBeforeItScrollsAndComeBackWhenItWidens)
+{
+    DataTableCard card;
+    card.setHeaders({QStringLiteral("Produit"), QStringLiteral("Jours restants"), QStringLiteral("Quantité restante"),
+                     QStringLiteral("État")});
+    QList<TableRow> rows;
+    for (int i = 0; i < 20; ++i) {
+        rows.append({TableCell{QStringLiteral("Gel hydroalcoolique pour les mains, flacon de 500 ml, lot %1").arg(i), {}},
+                     TableCell{QString::number(i - 5), {}}, TableCell{QStringLiteral("5 L"), {}},
+                     TableCell{QStringLiteral("Périmé"), {}}});
+    }
+    card.setRows(rows);
+    QHeaderView *header = card.view()->horizontalHeader();
+
+    showAtWidth(card, 1600);
+    const int wideProduct = header->sectionSize(0);
+    EXPECT_FALSE(shownTitle(card, 1).contains(u'\n'));
+    EXPECT_LE(sectionsWidth(header), card.view()->viewport()->width());
+
+    const struct
+    {
+        int width;
+        bool titlesWrapped;
+        bool productNarrowed;
+    } cases[] = {
+        {720, true, false}, // the two-word titles on two lines are enough
+        {430, true, true},  // the product's text is shortened as well
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        showAtWidth(card, c.width);
+        EXPECT_LE(sectionsWidth(header), card.view()->viewport()->width());
+        EXPECT_FALSE(card.view()->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(shownTitle(card, 1).contains(u'\n'), c.titlesWrapped);
+        EXPECT_EQ(shownTitle(card, 2), c.titlesWrapped ? QStringLiteral("QUANTITÉ\nRESTANTE") : QStringLiteral("QUANTITÉ RESTANTE"));
+        EXPECT_FALSE(shownTitle(card, 0).contains(u'\n')); // one word
+        EXPECT_FALSE(shownTitle(card, 3).contains(u'\n'));
+        // What exports and automation read keeps one line.
+        EXPECT_EQ(card.model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("QUANTITÉ RESTANTE"));
+        EXPECT_EQ(header->sectionSize(0) < wideProduct - 1, c.productNarrowed);
+        EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0)); // the title stays whole
+    }
+
+    // Too narrow for even the shortened columns: the table scrolls.
+    showAtWidth(card, 200);
+    EXPECT_GT(sectionsWidth(header), card.view()->viewport()->width());
+
+    showAtWidth(card, 1600);
+    EXPECT_FALSE(shownTitle(card, 1).contains(u'\n'));
+    EXPECT_EQ(header->sectionSize(0), wideProduct);
+}
+
+} // namespace
