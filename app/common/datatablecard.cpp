@@ -389,8 +389,9 @@ void DataTableCard::spreadColumns()
                                              : qMax(kHeaderHeight, 2 * header->fontMetrics().lineSpacing() + 16));
 
     // 2. Still too wide: the widest columns narrowed to one width, never
-    //    below their title nor the smallest useful width. The action column
-    //    keeps its buttons.
+    //    below their title nor the smallest useful width, when that makes
+    //    them all fit (a table that scrolls anyway keeps its texts whole).
+    //    The action column keeps its buttons.
     if (available > 0 && total() > available) {
         const auto narrowest = [&](int c) {
             return c == m_actionColumn ? widths[std::size_t(c)]
@@ -402,8 +403,9 @@ void DataTableCard::spreadColumns()
                 sum += c == m_actionColumn ? widths[std::size_t(c)] : qMax(narrowest(c), qMin(widths[std::size_t(c)], level));
             return sum;
         };
+        const bool fits = widthAt(0) <= available;
         int low = 0;
-        int high = kMaxColumnWidth;
+        int high = fits ? kMaxColumnWidth : 0;
         while (low < high) { // the widest level that fits
             const int level = (low + high + 1) / 2;
             if (widthAt(level) <= available)
@@ -411,7 +413,7 @@ void DataTableCard::spreadColumns()
             else
                 high = level - 1;
         }
-        for (int c = 0; c < columns; ++c) {
+        for (int c = 0; fits && c < columns; ++c) {
             if (c != m_actionColumn)
                 widths[std::size_t(c)] = qMax(narrowest(c), qMin(widths[std::size_t(c)], low));
         }

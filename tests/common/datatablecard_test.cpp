@@ -81,9 +81,11 @@ TEST(DataTableColumns, FitTheCardBeforeItScrollsAndComeBackWhenItWidens)
         EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0)); // the title stays whole
     }
 
-    // Too narrow for even the shortened columns: the table scrolls.
+    // Too narrow for even the shortened columns: the table scrolls, and
+    // its texts stay whole.
     showAtWidth(card, 200);
     EXPECT_GT(sectionsWidth(header), card.view()->viewport()->width());
+    EXPECT_EQ(header->sectionSize(0), wideProduct);
 
     showAtWidth(card, 1600);
     EXPECT_FALSE(shownTitle(card, 1).contains(u'\n'));
