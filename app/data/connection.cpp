@@ -10,6 +10,8 @@ namespace inv {
 
 namespace {
 
+constexpr int kBusyTimeoutMs = 5000;
+
 QString sqliteMessage(sqlite3 *db, int code)
 {
     const char *text = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
@@ -63,6 +65,10 @@ std::unique_ptr<Connection> Connection::openWith(const QString &path, int flags)
         throw DatabaseError(message, code);
     }
     sqlite3_extended_result_codes(db, 1);
+    // A write of another connection to the file (a second window of the
+    // program) is waited for, a few seconds at most, rather than failing
+    // at once with "database is locked".
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     return std::unique_ptr<Connection>(new Connection(db, path));
 }
 

@@ -18,7 +18,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
+#include <thread>
 
 using namespace inv;
 using invtest::kAdminPassword;
@@ -120,6 +122,32 @@ TEST(DatabaseFile, WritesUseARollbackJournalSyncedAtCommit)
         EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
         EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
     }
+}
+
+// A write another program (a second window of it) has under way makes an
+// opening and its statements wait for it rather than fail at once with
+// "database is locked".
+TEST(DatabaseFile, AnOpeningWaitsForAWriteUnderWayElsewhere)
+{
+    QTemporaryDir dir;
+    openDatabaseFile(dir.path(), fixedPassword());
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.filePath(QStringLiteral("database.db")).toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; INSERT INTO unites (nom) VALUES ('kg')", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::thread commit([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    try {
+        auto connection = openDatabaseFile(dir.path(), fixedPassword());
+        AppDatabase db(*connection, Session{});
+        EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM unites WHERE nom = 'kg'"), std::optional<QString>(QStringLiteral("1")));
+    } catch (const DatabaseError &e) {
+        ADD_FAILURE() << e.what();
+    }
+    commit.join();
+    sqlite3_close(other);
 }
 
 TEST(DatabaseFile, NewerVersionIsRefusedAndUntouched)
