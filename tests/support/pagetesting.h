@@ -20,14 +20,44 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace invtest {
+
+// The characters of `text` in the order a paragraph of `direction` shows
+// them, from left to right, direction marks and isolates left out: what a
+// reader sees of a number or a code inside Arabic text.
+inline QString visualOrder(const QString &text, Qt::LayoutDirection direction)
+{
+    QTextLayout layout(text, QApplication::font());
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(100000);
+    layout.endLayout();
+    QList<std::pair<qreal, QChar>> shown;
+    for (int i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            continue;
+        const QList<QGlyphRun> runs = layout.glyphRuns(i, 1); // the character's own glyph
+        shown.append({runs.isEmpty() || runs[0].positions().isEmpty() ? 0.0 : runs[0].positions()[0].x(), text[i]});
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QString order;
+    for (const auto &[x, c] : shown)
+        order.append(c);
+    return order;
+}
 
 class PageTest : public testing::Test
 {

@@ -153,6 +153,9 @@ TEST_F(MonitoringPages, ExpiryChipsReformerAndTheDelayDialog)
     ASSERT_EQ(table->visibleRowCount(), 3);
     EXPECT_EQ(table->cellText(0, 2), QStringLiteral("Stock initial"));
     EXPECT_EQ(table->cellText(0, 4), QStringLiteral("\u2066\u200E-12\u2069"));
+    // The minus sign stays before the digits in a right-to-left page.
+    EXPECT_EQ(invtest::visualOrder(table->cellText(0, 4), Qt::RightToLeft), QStringLiteral("-12"));
+    EXPECT_EQ(invtest::visualOrder(QStringLiteral("-12"), Qt::RightToLeft), QStringLiteral("12-")); // what it guards against
     EXPECT_EQ(table->cellText(0, 6), QStringLiteral("Périmé"));
     EXPECT_NE(element(QStringLiteral("per_reformer_initial_2")), nullptr);
     EXPECT_EQ(element(QStringLiteral("per_reformer_2")), nullptr); // a lot that is not expired
