@@ -40,9 +40,12 @@ FILTER+='-*Screenshots*'
 LOGS="$(cd "$BUILD" && pwd)/tsan"
 rm -rf "$LOGS"
 mkdir -p "$LOGS"
+# die_after_fork=0: the print preview's printing system starts threads in
+# a process it forks, which ThreadSanitizer would otherwise end silently
+# (with exitcode=0, as if the tests had passed).
 export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 history_size=7 \
 suppressions=$ROOT/scripts/tsan/suppressions.txt log_path=$LOGS/report \
-exitcode=0 report_signal_unsafe=0"
+exitcode=0 report_signal_unsafe=0 die_after_fork=0"
 
 status=0
 timeout "${TSAN_TIMEOUT:-3000}" env QT_QPA_PLATFORM=offscreen \
@@ -51,8 +54,13 @@ timeout "${TSAN_TIMEOUT:-3000}" env QT_QPA_PLATFORM=offscreen \
 tail -n 3 "$LOGS/tests.txt"
 ran=$(date +%s)
 echo "tsan: build $((built - started)) s, tests $((ran - built)) s"
+# A run the sanitizer cut short exits 0 here: it must have reached the
+# test program's own summary.
+if [ "$status" -eq 0 ] && ! grep -q '^\[  PASSED  \]' "$LOGS/tests.txt"; then
+    status=1
+fi
 if [ "$status" -ne 0 ]; then
-    echo "tsan: the tests failed or timed out (exit $status), see $LOGS/tests.txt"
+    echo "tsan: the tests failed, timed out or were cut short (exit $status), see $LOGS/tests.txt"
 fi
 
 checked=0

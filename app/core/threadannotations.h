@@ -10,9 +10,10 @@
 // The sending side releases on a channel (a fixed address both sides know)
 // once everything handed over is written; the receiving side acquires on it
 // before reading. Functions crossing a queue are wrapped with handedOver():
-// the wrapper's mark is its last member, so the release happens after the
-// function and its captures have been moved into Qt's own storage, and the
-// call starts with the acquire.
+// the wrapper's last member releases, so the release happens after the
+// function and its captures have been moved into Qt's own storage; its
+// first member acquires before each move, and the call starts with the
+// acquire.
 
 #include <QMetaObject>
 #include <QObject>
@@ -71,11 +72,29 @@ struct HandOverMark
     static void acquire() { handOverAcquire(&kHandOverChannel<F>); }
 };
 
-// A function handed to another thread: acquires before it runs, releases
-// after (for a caller that waits for it).
+// Acquires on the channel of F each time it is copied or moved: the first
+// member of a handed-over function, so that a receiver that moves the
+// function out of Qt's storage before calling it (QtConcurrent does) reads
+// it after its acquire.
+template<class F>
+struct AcquireMark
+{
+    AcquireMark() = default;
+    AcquireMark(const AcquireMark &) { HandOverMark<F>::acquire(); }
+    AcquireMark &operator=(const AcquireMark &)
+    {
+        HandOverMark<F>::acquire();
+        return *this;
+    }
+};
+
+// A function handed to another thread: acquires before it is moved or runs,
+// releases after it was moved and after it ran (for a caller that waits for
+// it).
 template<class F>
 struct HandedOver
 {
+    [[no_unique_address]] AcquireMark<F> before; // first: see above
     F function;
     [[no_unique_address]] HandOverMark<F> mark; // last: see above
 
@@ -93,7 +112,7 @@ struct HandedOver
 template<class F>
 HandedOver<F> handedOver(F function)
 {
-    return HandedOver<F>{std::move(function), {}};
+    return HandedOver<F>{{}, std::move(function), {}};
 }
 
 // QMetaObject::invokeMethod(receiver, function, type) with the hand-over
