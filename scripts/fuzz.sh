@@ -74,6 +74,13 @@ CC=clang-14 CXX=clang++-14 nice -n 19 cmake -S . -B build-fuzz -G Ninja \
     -DINVENTAIRE_BUILD_TESTS=OFF -DINVENTAIRE_BUILD_BENCHMARKS=OFF >/dev/null
 nice -n 19 cmake --build build-fuzz --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
+# The version each target is built from, taken now: the tree may change
+# while the targets run.
+declare -A built_from
+for t in "${targets[@]}"; do
+    built_from[$t]=$(version "$t")
+done
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 summary=()
@@ -102,10 +109,11 @@ for t in "${targets[@]}"; do
         result="FAILED (exit $rc, see $work/artifacts and $work/last.log)"
         failed=1
     fi
-    code=$(version "$t")
+    code=${built_from[$t]}
     printf '%s %s %s %s\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" "$code" "$runs" "${result// /_}" >>"$work/history"
-    # Executions without a failure on this version of the code, all runs.
-    total=$(awk -v c="$code" '$2 == c && $4 == "ok" { n += $3 } END { print n + 0 }' "$work/history")
+    # Executions without a failure on this version of the code, all runs
+    # (those stopped by hand included: they found nothing either).
+    total=$(awk -v c="$code" '$2 == c && ($4 == "ok" || $4 ~ /^interrupted/) { n += $3 } END { print n + 0 }' "$work/history")
     summary+=("$(printf '%-18s %12s runs %8s exec/s  %s; %s runs on %s in all' "$t" "$runs" "$rate" "$result" "$total" "$code")")
 done
 
