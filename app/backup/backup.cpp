@@ -247,6 +247,10 @@ std::optional<DatabaseFileCheck> checkFile(const QString &file, const std::atomi
         AppDatabase db(*connection, Session{});
         if (db.queryScalar(u"PRAGMA integrity_check").value_or(QString()) != QLatin1String("ok"))
             return DatabaseFileCheck::Unreadable;
+        // A file SQLite will only read (its header names a newer way of
+        // writing it) cannot be the database: every save would fail.
+        if (opening == Opening::AsTheDatabase && sqlite3_db_readonly(connection->handle(), "main") == 1)
+            return DatabaseFileCheck::Unreadable;
         const int version = db.queryScalar(u"PRAGMA user_version").value_or(QString()).toInt();
         if (version > schemaVersion())
             return DatabaseFileCheck::Newer;

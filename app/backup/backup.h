@@ -87,7 +87,9 @@ std::optional<DatabaseFileCheck> checkDatabaseFile(const QString &file, const st
 // of a restore, beside it), opened read-write as the program opens its
 // database: SQLite passes over parts of a schema it cannot use (a CHECK
 // naming an unknown column) in a file opened read-only, and refuses them
-// in one opened read-write. Changes nothing in the file.
+// in one opened read-write; and a file SQLite would only read (its header
+// names a newer way of writing it) is refused too. Changes nothing in the
+// file.
 DatabaseFileCheck checkDatabaseCopy(const QString &file);
 
 // The message key of a refused file ("" for Usable).

@@ -212,17 +212,20 @@ TEST_F(Backups, FilesThatAreNotCompleteDatabasesOfTheApplicationAreRefusedBefore
     }
 }
 
-// SQLite reads a file opened read-only past a CHECK that names no column,
-// and refuses the same file opened as the program opens its database: the
-// restore checks its copy that way before anything changes.
-TEST_F(Backups, ASchemaReadableOnlyReadOnlyIsRefusedBeforeAnythingChanges)
+// Files SQLite reads when opened read-only but refuses to use as the
+// database: a CHECK that names no column (refused in a file opened
+// read-write) and a header naming a newer way of writing the file (read
+// only, every save would fail). The restore checks its copy as the database
+// is opened, before anything changes.
+TEST_F(Backups, FilesThatCannotBeTheDatabaseAreRefusedFromTheirCopyBeforeAnythingChanges)
 {
     addCategory(QStringLiteral("AAA"));
     const QString good = backupNow();
-    const QString tampered = QDir(backupDir()).filePath(QStringLiteral("contrainte.db"));
-    ASSERT_TRUE(QFile::copy(good, tampered));
+    const QDir dir(backupDir());
+    const QString unknownColumn = dir.filePath(QStringLiteral("contrainte.db"));
+    ASSERT_TRUE(QFile::copy(good, unknownColumn));
     {
-        auto file = Connection::open(tampered, false);
+        auto file = Connection::open(unknownColumn, false);
         AppDatabase db(*file, Session{});
         db.execute(u"PRAGMA writable_schema = ON");
         db.execute(u"UPDATE sqlite_master SET sql = replace(sql, 'CHECK (quantite > 0)', 'CHECK (quantiue > 0)') "
@@ -230,18 +233,28 @@ TEST_F(Backups, ASchemaReadableOnlyReadOnlyIsRefusedBeforeAnythingChanges)
         ASSERT_EQ(db.queryScalar(u"SELECT instr(sql, 'quantiue') > 0 FROM sqlite_master WHERE name = 'achats_details'"),
                   QStringLiteral("1"));
     }
-    EXPECT_EQ(checkDatabaseCopy(tampered), DatabaseFileCheck::Unreadable);
+    const QString readOnlyFormat = dir.filePath(QStringLiteral("lecture_seule.db"));
+    {
+        QByteArray bytes = contentOf(good);
+        bytes[18] = 3; // the file format's write version
+        writeFile(readOnlyFormat, bytes);
+    }
 
     const QByteArray current = contentOf(databaseFile());
     const QStringList before = namesOf(listBackups());
-    const DbOutcome<QString> refused = restore(tampered);
-    ASSERT_FALSE(refused.ok());
-    ASSERT_EQ(refused.failure().kind, DbFailure::Kind::Refused);
-    EXPECT_EQ(refused.failure().refusal.messageKey, QStringLiteral("sauv_err_illisible"));
-    EXPECT_EQ(namesOf(listBackups()), before); // not even a safety copy
-    EXPECT_EQ(contentOf(databaseFile()), current);
-    EXPECT_EQ(QDir(QFileInfo(databaseFile()).path()).entryList(QDir::Files), QStringList{QStringLiteral("database.db")});
-    EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
+    for (const QString &file : {unknownColumn, readOnlyFormat}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(checkDatabaseCopy(file), DatabaseFileCheck::Unreadable);
+        const DbOutcome<QString> refused = restore(file);
+        ASSERT_FALSE(refused.ok());
+        ASSERT_EQ(refused.failure().kind, DbFailure::Kind::Refused);
+        EXPECT_EQ(refused.failure().refusal.messageKey, QStringLiteral("sauv_err_illisible"));
+        EXPECT_EQ(namesOf(listBackups()), before); // not even a safety copy
+        EXPECT_EQ(contentOf(databaseFile()), current);
+        EXPECT_EQ(QDir(QFileInfo(databaseFile()).path()).entryList(QDir::Files),
+                  QStringList{QStringLiteral("database.db")});
+        EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
+    }
 }
 
 TEST_F(Backups, CopyThatFailsHalfWayLeavesTheCurrentDatabaseWhole)
