@@ -68,7 +68,9 @@ private:
                || c == u'$' || c.unicode() >= 0x80;
     }
 
-    // SQLite's white space is these five characters only.
+    // The five characters that begin white space for SQLite. A run once
+    // begun also takes in vertical tabs (SQLite reads on with isspace()),
+    // while a vertical tab alone is not white space.
     static bool isSpace(QChar c)
     {
         return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
@@ -80,6 +82,8 @@ private:
         while (m_at < n) {
             if (isSpace(m_sql[m_at])) {
                 ++m_at;
+                while (m_at < n && (isSpace(m_sql[m_at]) || m_sql[m_at] == u'\v'))
+                    ++m_at;
             } else if (m_sql.mid(m_at).startsWith(u"--")) {
                 const qsizetype end = m_sql.indexOf(u'\n', m_at);
                 m_at = end < 0 ? n : end + 1;

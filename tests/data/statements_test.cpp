@@ -146,6 +146,9 @@ TEST(TableOfWrite, RecognisesEveryWritingForm)
         {u"INSERT INTO main.[achats] VALUES (1)", u"achats"},
         {u"INSERT INTO \"pro\"\"duits\" VALUES (1)", u"pro\"duits"},
         {u";; DELETE FROM bureaux", u"bureaux"},
+        // A vertical tab inside a run of white space, as SQLite reads it.
+        {u"DELETE \vFROM bureaux", u"bureaux"},
+        {u"UPDATE\n\v\vproduits SET a = 1", u"produits"},
         {u"DELETE", nullptr},
         {u"CREATE TABLE produits2 (a)", nullptr},
     };
@@ -234,6 +237,7 @@ TEST(WriteGuardHardening, TableNameCaseAndSchemaPrefixDoNotBypass)
     EXPECT_THROW(checkWriteAllowed(u"-- x\nDELETE FROM bureaux", kSeesOffices), AccessDenied);
     EXPECT_THROW(checkWriteAllowed(u"WITH x AS (SELECT 1) DELETE FROM bureaux", kSeesOffices), AccessDenied);
     EXPECT_THROW(checkWriteAllowed(u"DELETE FROM\"bureaux\"", kSeesOffices), AccessDenied);
+    EXPECT_THROW(checkWriteAllowed(u"DELETE \vFROM bureaux", kSeesOffices), AccessDenied);
     EXPECT_EQ(tableOfWrite(u"INSERT INTO main.produits VALUES (1)"),
               std::optional<QString>(QStringLiteral("produits")));
 }
