@@ -90,6 +90,11 @@ void MedianReporter::ReportRuns(const std::vector<Run> &reports)
 void measureFloor(benchmark::State &state, std::initializer_list<QStringView> sqls)
 {
     BareStatements floor(sqls);
+    measureFloor(state, floor);
+}
+
+void measureFloor(benchmark::State &state, BareStatements &floor)
+{
     if (!floor.error().empty()) {
         state.SkipWithError(floor.error().c_str());
         return;

@@ -59,6 +59,7 @@ private:
 // Measures `sqls` stepped to their end as the floor of what runs them, with
 // the rows they gave per iteration as the counter "rows".
 void measureFloor(benchmark::State &state, std::initializer_list<QStringView> sqls);
+void measureFloor(benchmark::State &state, BareStatements &floor);
 
 // Measures `load`, each run followed by `release` (letting its result go, as
 // a page lets its list go) and by the floor `floor`, both outside the

@@ -194,32 +194,40 @@ void BM_ExpiryAlertsLoad(benchmark::State &state)
 
 // The dashboard's load for an administrator, and its floor: every
 // statement it runs stepped to its end (the month's start left NULL).
+class DashboardFloor
+{
+public:
+    DashboardFloor()
+    {
+        m_texts.push_back(inv::recentOperationsSql(adminSession()));
+        for (const inv::DashboardTile &tile : inv::dashboardTiles()) {
+            if (!tile.countSql.isEmpty())
+                m_texts.push_back(tile.countSql.toString());
+        }
+        m_floor = std::make_unique<BareStatements>(std::initializer_list<QStringView>{
+            inv::kDatedLotsSql, inv::kDatedExitsSql, inv::kLotWriteOffsSql, m_texts[0], m_texts[1], m_texts[2],
+            m_texts[3], m_texts[4], m_texts[5], m_texts[6]});
+    }
+    BareStatements &statements() { return *m_floor; }
+
+private:
+    std::vector<QString> m_texts;
+    std::unique_ptr<BareStatements> m_floor;
+};
+
 void BM_DashboardStatementsFloor(benchmark::State &state)
 {
-    const QString recent = inv::recentOperationsSql(adminSession());
-    std::vector<QString> texts{recent};
-    for (const inv::DashboardTile &tile : inv::dashboardTiles()) {
-        if (!tile.countSql.isEmpty())
-            texts.push_back(tile.countSql.toString());
-    }
-    measureFloor(state, {inv::kDatedLotsSql, inv::kDatedExitsSql, inv::kLotWriteOffsSql, texts[0], texts[1], texts[2],
-                          texts[3], texts[4], texts[5], texts[6]});
+    DashboardFloor floor;
+    measureFloor(state, floor.statements());
 }
 
 void BM_DashboardLoad(benchmark::State &state)
 {
-    const QString recent = inv::recentOperationsSql(adminSession());
-    std::vector<QString> texts{recent};
-    for (const inv::DashboardTile &tile : inv::dashboardTiles()) {
-        if (!tile.countSql.isEmpty())
-            texts.push_back(tile.countSql.toString());
-    }
-    BareStatements floor({inv::kDatedLotsSql, inv::kDatedExitsSql, inv::kLotWriteOffsSql, texts[0], texts[1],
-                          texts[2], texts[3], texts[4], texts[5], texts[6]});
+    DashboardFloor floor;
     inv::AppDatabase db(connection(), adminSession());
     inv::DashboardData data;
     measureLoadBesideFloor(
-        state, floor, [&] { data = inv::loadDashboard(db); }, [&] { data = {}; });
+        state, floor.statements(), [&] { data = inv::loadDashboard(db); }, [&] { data = {}; });
 }
 
 // The holdings of the office that received the most products.

@@ -194,7 +194,6 @@ public:
         if (columnCount() > 0)
             Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     }
-    bool isWrapped() const { return !m_wrapped.isEmpty(); }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
