@@ -4,6 +4,10 @@
 #   bash scripts/fuzz.sh [seconds-per-target] [target...]
 #   FUZZ_RUNS=10000000 bash scripts/fuzz.sh [seconds] [target...]
 #       stops each target after that many executions (or the time, first)
+#   FUZZ_WORKER=2 bash scripts/fuzz.sh [seconds] [target...]
+#       a further process on the same targets, beside a run already going
+#       (a second core): its own seeds and log, the same found inputs and
+#       history, so the executions of both add up
 # Each target starts from a scratch copy of its committed corpus
 # (fuzz/corpus/<target>); the inputs it finds go to
 # build-fuzz/campaign/<target>/found (kept from one run to the next), what
@@ -87,26 +91,27 @@ summary=()
 failed=0
 for t in "${targets[@]}"; do
     work="build-fuzz/campaign/$t"
-    rm -rf "$work/seeds"
-    mkdir -p "$work/seeds" "$work/found" "$work/artifacts"
-    cp -r "fuzz/corpus/$t/." "$work/seeds/"
+    run="$work${FUZZ_WORKER:+/worker-$FUZZ_WORKER}"
+    rm -rf "$run/seeds"
+    mkdir -p "$run/seeds" "$work/found" "$work/artifacts"
+    cp -r "fuzz/corpus/$t/." "$run/seeds/"
     dict=()
     [ -f "fuzz/dicts/$t.dict" ] && dict=("-dict=fuzz/dicts/$t.dict")
     echo "== $t: ${seconds} s"
     set +e
-    nice -n 19 "build-fuzz/fuzz/fuzz_$t" "$work/found" "$work/seeds" "${dict[@]}" \
+    nice -n 19 "build-fuzz/fuzz/fuzz_$t" "$work/found" "$run/seeds" "${dict[@]}" \
         -max_total_time="$seconds" ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} -max_len="$(max_len "$t")" -timeout=60 \
-        -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>&1 | tee "$work/last.log" | grep -v -e '^#' -e '# Uses:'
+        -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>&1 | tee "$run/last.log" | grep -v -e '^#' -e '# Uses:'
     rc=${PIPESTATUS[0]}
     set -e
-    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/last.log" | grep -o '[0-9]*$' || echo "?")
-    rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$work/last.log" | grep -o '[0-9]*$' || echo "?")
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$run/last.log" | grep -o '[0-9]*$' || echo "?")
+    rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$run/last.log" | grep -o '[0-9]*$' || echo "?")
     if [ "$rc" -eq 0 ]; then
         result="ok"
     elif [ "$rc" -eq 72 ]; then
         result="interrupted (no failure)"
     else
-        result="FAILED (exit $rc, see $work/artifacts and $work/last.log)"
+        result="FAILED (exit $rc, see $work/artifacts and $run/last.log)"
         failed=1
     fi
     code=${built_from[$t]}
