@@ -8,6 +8,11 @@
 #       a further process on the same targets, beside a run already going
 #       (a second core): its own seeds and log, the same found inputs and
 #       history, so the executions of both add up
+#   FUZZ_FLAGS="-purge_allocator_interval=-1" bash scripts/fuzz.sh ...
+#       further libFuzzer options. For long runs, with
+#       ASAN_OPTIONS=malloc_context_size=0, a process keeps its speed: it
+#       no longer records where each block was allocated (a failing input,
+#       replayed, shows it) nor hands its free memory back every second.
 # Each target starts from a scratch copy of its committed corpus
 # (fuzz/corpus/<target>); the inputs it finds go to
 # build-fuzz/campaign/<target>/found (kept from one run to the next), what
@@ -101,7 +106,7 @@ for t in "${targets[@]}"; do
     set +e
     nice -n 19 "build-fuzz/fuzz/fuzz_$t" "$work/found" "$run/seeds" "${dict[@]}" \
         -max_total_time="$seconds" ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} -max_len="$(max_len "$t")" -timeout=60 \
-        -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>&1 | tee "$run/last.log" | grep -v -e '^#' -e '# Uses:'
+        -artifact_prefix="$work/artifacts/" -print_final_stats=1 ${FUZZ_FLAGS:-} 2>&1 | tee "$run/last.log" | grep -v -e '^#' -e '# Uses:'
     rc=${PIPESTATUS[0]}
     set -e
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$run/last.log" | grep -o '[0-9]*$' || echo "?")
