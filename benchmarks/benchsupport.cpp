@@ -41,7 +41,7 @@ inv::AppDatabase database()
     return inv::AppDatabase(*g_connection, inv::Session{});
 }
 
-BareStatements::BareStatements(std::initializer_list<QStringView> sqls)
+BareStatements::BareStatements(const QList<QStringView> &sqls)
 {
     for (QStringView sql : sqls) {
         const QByteArray text = sql.toUtf8();
@@ -87,7 +87,7 @@ void MedianReporter::ReportRuns(const std::vector<Run> &reports)
     ConsoleReporter::ReportRuns(reports);
 }
 
-void measureFloor(benchmark::State &state, std::initializer_list<QStringView> sqls)
+void measureFloor(benchmark::State &state, const QList<QStringView> &sqls)
 {
     BareStatements floor(sqls);
     measureFloor(state, floor);

@@ -10,11 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,7 +40,7 @@ inv::AppDatabase database();
 class BareStatements
 {
 public:
-    explicit BareStatements(std::initializer_list<QStringView> sqls);
+    explicit BareStatements(const QList<QStringView> &sqls);
     ~BareStatements();
     BareStatements(const BareStatements &) = delete;
     BareStatements &operator=(const BareStatements &) = delete;
@@ -58,7 +58,7 @@ private:
 
 // Measures `sqls` stepped to their end as the floor of what runs them, with
 // the rows they gave per iteration as the counter "rows".
-void measureFloor(benchmark::State &state, std::initializer_list<QStringView> sqls);
+void measureFloor(benchmark::State &state, const QList<QStringView> &sqls);
 void measureFloor(benchmark::State &state, BareStatements &floor);
 
 // Measures `load`, each run followed by `release` (letting its result go, as

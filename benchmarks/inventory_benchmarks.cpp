@@ -15,23 +15,9 @@ namespace {
 
 using namespace invbench;
 
-// A statement stepped to its end, no column read: the floor of its load.
-void runFloor(benchmark::State &state, QStringView sql)
-{
-    BareStatements floor({sql});
-    if (!floor.error().empty()) {
-        state.SkipWithError(floor.error().c_str());
-        return;
-    }
-    std::int64_t rows = 0;
-    for (auto _ : state)
-        rows = floor.run();
-    state.counters["rows"] = double(rows);
-}
-
 void BM_InventoryLotsStatementFloor(benchmark::State &state)
 {
-    runFloor(state, inv::kInventoryLotsSql);
+    measureFloor(state, {inv::kInventoryLotsSql});
 }
 
 void BM_InventoryLotsLoad(benchmark::State &state)
@@ -58,7 +44,7 @@ void BM_AttributionPageLoad(benchmark::State &state)
 
 void BM_UninventoriedStatementFloor(benchmark::State &state)
 {
-    runFloor(state, inv::kUninventoriedSql);
+    measureFloor(state, {inv::kUninventoriedSql});
 }
 
 void BM_UninventoriedLoad(benchmark::State &state)

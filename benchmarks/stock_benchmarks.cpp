@@ -80,7 +80,7 @@ void BM_ProductsLoadStatementFloor(benchmark::State &state)
 // Every statement of the load stepped to its end, no column read: the load
 // statement and those of nearestExpiryFromRows (the alert delay's one-row
 // read is left out). The floor of loadProducts.
-const std::initializer_list<QStringView> kLoadStatements = {
+const QList<QStringView> kLoadStatements = {
     inv::kProductsLoadSql, inv::kExpiryVoucherDatesSql, inv::kExpiryLinesSql, inv::kStoreWriteOffsSql};
 
 void BM_ProductsLoadStatementsFloor(benchmark::State &state)
@@ -192,42 +192,32 @@ void BM_ExpiryAlertsLoad(benchmark::State &state)
     state.counters["lots"] = double(inv::loadExpiryPage(db).lots.size());
 }
 
-// The dashboard's load for an administrator, and its floor: every
-// statement it runs stepped to its end (the month's start left NULL).
-class DashboardFloor
+// Every statement of the dashboard's load for an administrator, the floor
+// of that load (the month's start left NULL): `recent` holds the text of its
+// recent operations, kept alive while they are prepared.
+QList<QStringView> dashboardStatements(const QString &recent)
 {
-public:
-    DashboardFloor()
-    {
-        m_texts.push_back(inv::recentOperationsSql(adminSession()));
-        for (const inv::DashboardTile &tile : inv::dashboardTiles()) {
-            if (!tile.countSql.isEmpty())
-                m_texts.push_back(tile.countSql.toString());
-        }
-        m_floor = std::make_unique<BareStatements>(std::initializer_list<QStringView>{
-            inv::kDatedLotsSql, inv::kDatedExitsSql, inv::kLotWriteOffsSql, m_texts[0], m_texts[1], m_texts[2],
-            m_texts[3], m_texts[4], m_texts[5], m_texts[6]});
+    QList<QStringView> sqls = {inv::kDatedLotsSql, inv::kDatedExitsSql, inv::kLotWriteOffsSql, recent};
+    for (const inv::DashboardTile &tile : inv::dashboardTiles()) {
+        if (!tile.countSql.isEmpty())
+            sqls.append(tile.countSql);
     }
-    BareStatements &statements() { return *m_floor; }
-
-private:
-    std::vector<QString> m_texts;
-    std::unique_ptr<BareStatements> m_floor;
-};
+    return sqls;
+}
 
 void BM_DashboardStatementsFloor(benchmark::State &state)
 {
-    DashboardFloor floor;
-    measureFloor(state, floor.statements());
+    measureFloor(state, dashboardStatements(inv::recentOperationsSql(adminSession())));
 }
 
 void BM_DashboardLoad(benchmark::State &state)
 {
-    DashboardFloor floor;
+    const QString recent = inv::recentOperationsSql(adminSession());
+    BareStatements floor(dashboardStatements(recent));
     inv::AppDatabase db(connection(), adminSession());
     inv::DashboardData data;
     measureLoadBesideFloor(
-        state, floor.statements(), [&] { data = inv::loadDashboard(db); }, [&] { data = {}; });
+        state, floor, [&] { data = inv::loadDashboard(db); }, [&] { data = {}; });
 }
 
 // The holdings of the office that received the most products.
