@@ -1,22 +1,13 @@
 #include "accounts/login.h"
 
 #include "core/passwords.h"
+#include "data/credentials.h"
 #include "data/databaseworker.h"
 
 #include <QPointer>
 #include <QTimer>
 
 namespace inv {
-
-namespace {
-
-// A valid cost-10 hash of a password nobody knows: checked when the user
-// name matches no account, so that an unknown user costs the same time as
-// a wrong password.
-constexpr QStringView kUnknownUserHash =
-    u"$2a$10$vPYpQ3UzTWlQgHPJjTdxeO6.dMtG1tZhRzwInX/8TLU1a5GpJl5AG";
-
-} // namespace
 
 RightsMap loadRights(AppDatabase &db, qint64 userId)
 {
@@ -31,23 +22,15 @@ RightsMap loadRights(AppDatabase &db, qint64 userId)
 
 LoginCheck checkLogin(AppDatabase &db, const QString &username, const QString &password)
 {
-    const std::optional<TextRow> row = db.queryOne(
-        u"SELECT id, username, password, `rank`, changer_mdp FROM utilisateurs "
-        u"WHERE username = :username LIMIT 1",
-        {{QStringLiteral("username"), username.trimmed()}});
-    if (!row) {
-        checkPasswordSync(password, kUnknownUserHash.toString());
+    const std::optional<Account> account = accountFor(db, username, password);
+    if (!account)
         return {};
-    }
-    if (!checkPasswordSync(password, row->text(u"password")))
-        return {};
-
     LoginCheck check;
     check.ok = true;
-    check.userId = row->text(u"id").toLongLong();
-    check.username = row->text(u"username");
-    check.rank = row->text(u"rank");
-    check.mustChangePassword = row->text(u"changer_mdp") == u"1";
+    check.userId = account->id;
+    check.username = account->username;
+    check.rank = account->rank;
+    check.mustChangePassword = account->mustChangePassword;
     check.rights = loadRights(db, check.userId);
     return check;
 }

@@ -3,6 +3,7 @@
 #include "core/formatting.h"
 #include "data/accesschecks.h"
 #include "data/connection.h"
+#include "data/credentials.h"
 #include "data/database.h"
 #include "data/schema.h"
 
@@ -22,6 +23,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace inv {
@@ -79,13 +81,16 @@ class PreparedCopy
 {
 public:
     PreparedCopy(const QString &source, const QString &target)
-        : m_target(target), m_file(target + QStringLiteral(".XXXXXX"))
+        : m_target(target), m_file(restoreCopyTemplate(target))
     {
         QFile from(source);
         if (!from.open(QIODevice::ReadOnly))
             throw DatabaseError(from.errorString() + QStringLiteral(" : ") + shown(source));
         if (!m_file.open())
             throw DatabaseError(m_file.errorString() + QStringLiteral(" : ") + shown(m_file.fileName()));
+        // Left alone by a program starting meanwhile; removed at the next
+        // start when this one is killed before the copy is in place.
+        holdRestoreCopy(m_file.handle());
         if (QFileInfo::exists(target))
             m_file.setPermissions(QFile::permissions(target));
         const bool copied = copyStep()(from, m_file);
@@ -99,6 +104,8 @@ public:
             QFile::remove(m_file.fileName() + suffix);
         refuse(check, source);
     }
+
+    QString path() const { return m_file.fileName(); }
 
     // Renames the copy over the database file, in one step, and makes the
     // new name durable.
@@ -120,6 +127,21 @@ private:
     QString m_target;
     QTemporaryFile m_file;
 };
+
+// Creates the empty file `path` for VACUUM INTO to fill, readable and
+// writable by its owner alone (on Linux): SQLite would make it readable by
+// everybody, and a backup holds the password hashes.
+void createPrivateFile(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd >= 0)
+        ::close(fd);
+#else
+    Q_UNUSED(path);
+#endif
+}
 
 // Removes the journals left beside `databaseFile` by the file it held
 // before, so that SQLite cannot apply them to the restored file.
@@ -191,7 +213,10 @@ QString makeBackup(AppDatabase &db, QStringView prefix)
     checkAdministrator(db.session());
     const QString path = QDir(backupFolder()).filePath(backupFileName(prefix));
     const bool existed = QFileInfo::exists(path);
+    if (!existed)
+        createPrivateFile(path);
     try {
+        // SQLite writes into the empty file made for it, keeping its mode.
         db.execute(u"VACUUM INTO :fichier", {{QStringLiteral("fichier"), path}});
     } catch (...) {
         // A copy that stopped half-way is no backup; a file that was
@@ -367,7 +392,19 @@ DamagedDatabase inspectDatabaseFile()
     return result;
 }
 
-QString replaceDamagedDatabase(HeldConnection &held, const QString &file)
+// Refuses the copy `copy` unless `administrator` names an administrator's
+// account of it with its password. An unknown name costs the same bcrypt
+// computation as a wrong password.
+void refuseUnlessAdministratorOf(const QString &copy, const BackupAdministrator &administrator)
+{
+    const std::unique_ptr<Connection> connection = Connection::openReadOnly(copy);
+    AppDatabase db(*connection, Session{});
+    const std::optional<Account> account = accountFor(db, administrator.username, administrator.password);
+    if (!account || account->rank != u"admin")
+        throw ActionRefused(ActionResult::failure(QStringLiteral("sauv_err_admin_sauvegarde")));
+}
+
+QString replaceDamagedDatabase(HeldConnection &held, const QString &file, const BackupAdministrator &administrator)
 {
     checkAdministrator(held.session());
     const QString target = databaseFilePath();
@@ -378,6 +415,9 @@ QString replaceDamagedDatabase(HeldConnection &held, const QString &file)
         throw ActionRefused(ActionResult::failure(QStringLiteral("sauv_err_base_lisible")));
     refuseUnusable(file);
     PreparedCopy copy(file, target);
+    // Checked on the copy that is put in place, not on the file it came
+    // from, which could change in between.
+    refuseUnlessAdministratorOf(copy.path(), administrator);
     const QString aside = asideName(target);
     bool moved = false;
     try {

@@ -129,12 +129,22 @@ DamagedDatabase inspectDatabaseFileOnly();
 // Whether the file at `path` exists and SQLite cannot read it whole.
 bool isDamagedDatabaseFile(const QString &path);
 
+// Who vouches for a backup put in place from the login page: the user name
+// and password of an administrator's account of that backup.
+struct BackupAdministrator
+{
+    QString username;
+    QString password;
+};
+
 // With nobody logged in: checks again, at this moment, that the database
 // file cannot be read (refuses with "sauv_err_base_lisible" otherwise) and
-// that `file` is usable; closes the connection; moves the damaged file and
-// its journals aside under a new name beside it; puts the copy of `file` in
-// place as restoreBackup does. Returns the damaged file's new path. Refuses
-// (AccessDenied) a logged-in user who is not an administrator.
-QString replaceDamagedDatabase(HeldConnection &held, const QString &file);
+// that `file` is usable; copies it beside the database and refuses it with
+// "sauv_err_admin_sauvegarde" unless `administrator` names an administrator
+// of that copy with the right password; closes the connection; moves the
+// damaged file and its journals aside under a new name beside it; puts the
+// copy in place as restoreBackup does. Returns the damaged file's new path.
+// Refuses (AccessDenied) a logged-in user who is not an administrator.
+QString replaceDamagedDatabase(HeldConnection &held, const QString &file, const BackupAdministrator &administrator);
 
 } // namespace inv

@@ -2,6 +2,7 @@
 
 #include "backup/backuppage.h"
 #include "common/busyindicator.h"
+#include "common/entityformdialog.h"
 #include "core/appstate.h"
 #include "core/formatting.h"
 #include "core/icons.h"
@@ -10,6 +11,7 @@
 #include "data/databaseworker.h"
 
 #include <QDir>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -279,14 +281,34 @@ void RecoveryPanel::startReplace(const BackupFile &file)
 {
     if (m_busy)
         return;
+    // Nobody is logged in: an administrator of the backup vouches for it.
+    auto *fields = new QWidget;
+    auto *form = new QFormLayout(fields);
+    form->setContentsMargins(0, 4, 0, 0);
+    auto *help = wrappedLabel(fields);
+    help->setText(inv::tr(u"sauv_admin_sauvegarde"));
+    form->addRow(help);
+    auto *username = new QLineEdit(fields);
+    username->setObjectName(QStringLiteral("sauv_admin_utilisateur"));
+    form->addRow(inv::tr(u"login_username"), username);
+    auto *password = new QLineEdit(fields);
+    password->setObjectName(QStringLiteral("sauv_admin_mot_de_passe"));
+    password->setEchoMode(QLineEdit::Password);
+    form->addRow(inv::tr(u"login_password"), password);
+    username->setFocus();
     QPointer<RecoveryPanel> self(this);
-    confirmRestore(this, u"sauv_confirmer_remplacement", file.name, [self, file](bool confirmed) {
-        if (confirmed && self)
-            self->replace(file);
-    });
+    confirmActionWith(this,
+                      inv::tr(u"sauv_confirmer_remplacement").toHtmlEscaped() + QStringLiteral("<br><b>")
+                          + file.name.toHtmlEscaped() + QStringLiteral("</b>"),
+                      fields, inv::tr(u"sauv_restaurer"),
+                      [self, file, username, password](bool confirmed) {
+                          if (confirmed && self)
+                              self->replace(file, BackupAdministrator{username->text(), password->text()});
+                      },
+                      QStringLiteral("sauv_confirmer"), QStringLiteral("restore"));
 }
 
-void RecoveryPanel::replace(const BackupFile &file)
+void RecoveryPanel::replace(const BackupFile &file, const BackupAdministrator &administrator)
 {
     if (m_busy)
         return;
@@ -296,7 +318,8 @@ void RecoveryPanel::replace(const BackupFile &file)
     const QList<BackupFile> unchecked = m_screening ? m_screening->remaining() : QList<BackupFile>();
     setBusy(true);
     const QString path = file.path;
-    fileCall(this, [path](HeldConnection &held) { return replaceDamagedDatabase(held, path); },
+    fileCall(this,
+             [path, administrator](HeldConnection &held) { return replaceDamagedDatabase(held, path, administrator); },
              [this, unchecked](const DbOutcome<QString> &outcome) {
                  setBusy(false);
                  m_doneOk = outcome.ok();

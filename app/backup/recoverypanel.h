@@ -30,7 +30,8 @@ public:
     // Looks at the database file on the worker and shows the panel when it
     // cannot be read (after a login that failed on the database).
     void inspect();
-    // Puts `file` in place of the damaged database, after a confirmation.
+    // Puts `file` in place of the damaged database, after a confirmation
+    // that asks for the name and password of an administrator of `file`.
     void startReplace(const BackupFile &file);
 
     bool isBusy() const { return m_busy; }
@@ -48,7 +49,7 @@ private:
     void checkBackups(QList<BackupFile> files);
     void stopChecks();
     void updateChecks();
-    void replace(const BackupFile &file);
+    void replace(const BackupFile &file, const BackupAdministrator &administrator);
     void setBusy(bool busy);
     void retranslate();
 

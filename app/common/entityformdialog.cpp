@@ -351,6 +351,12 @@ void prepareCalendar(QCalendarWidget *calendar, const QWidget *context)
 void confirmAction(QWidget *parent, const QString &sentenceHtml, const QString &confirmLabel,
                    std::function<void(bool)> done, const QString &confirmName, const QString &confirmIcon)
 {
+    confirmActionWith(parent, sentenceHtml, nullptr, confirmLabel, std::move(done), confirmName, confirmIcon);
+}
+
+void confirmActionWith(QWidget *parent, const QString &sentenceHtml, QWidget *extra, const QString &confirmLabel,
+                       std::function<void(bool)> done, const QString &confirmName, const QString &confirmIcon)
+{
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("dialogue_confirmation"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -373,6 +379,8 @@ void confirmAction(QWidget *parent, const QString &sentenceHtml, const QString &
     sentence->setText(sentenceHtml);
     texts->addWidget(title);
     texts->addWidget(sentence);
+    if (extra)
+        texts->addWidget(extra);
     top->addLayout(texts, 1);
     layout->addLayout(top);
     const DialogButtons buttons =

@@ -98,6 +98,10 @@ void confirmAction(QWidget *parent, const QString &sentenceHtml, const QString &
                    std::function<void(bool)> done,
                    const QString &confirmName = QStringLiteral("confirmer_suppression"),
                    const QString &confirmIcon = QStringLiteral("delete"));
+// The same with `extra` (the fields the action needs, read by `done`) under
+// the sentence; the dialog takes `extra` and keeps it until `done` returns.
+void confirmActionWith(QWidget *parent, const QString &sentenceHtml, QWidget *extra, const QString &confirmLabel,
+                       std::function<void(bool)> done, const QString &confirmName, const QString &confirmIcon);
 
 // The delete confirmation: the sentence of `sentenceKey` followed by the
 // row's `label` in bold and "؟" in Arabic, " ?" in French; the button

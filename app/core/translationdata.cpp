@@ -471,6 +471,8 @@ constexpr TranslationEntry kEntries[] = {
     {u"sauv_err_version", u"Cette sauvegarde vient d'une version plus récente du programme : rien n'a été modifié.", u"هذه النسخة الاحتياطية من إصدار أحدث من البرنامج: لم يتم تغيير أي شيء."},
     {u"sauv_err_etrangere", u"Ce fichier n'est pas une base de cette application : rien n'a été modifié.", u"هذا الملف ليس قاعدة بيانات لهذا التطبيق: لم يتم تغيير أي شيء."},
     {u"sauv_err_inaccessible", u"Ce fichier ne peut pas être ouvert : rien n'a été modifié.", u"تعذر فتح هذا الملف: لم يتم تغيير أي شيء."},
+    {u"sauv_admin_sauvegarde", u"Nom d'utilisateur et mot de passe d'un administrateur de cette sauvegarde :", u"اسم المستخدم وكلمة المرور لمدير مسجل في هذه النسخة الاحتياطية:"},
+    {u"sauv_err_admin_sauvegarde", u"Nom d'utilisateur ou mot de passe incorrect pour un administrateur de cette sauvegarde : rien n'a été remplacé.", u"اسم المستخدم أو كلمة المرور غير صحيحة لمدير هذه النسخة الاحتياطية: لم يتم استبدال أي شيء."},
     {u"sauv_err_base_lisible", u"La base actuelle est lisible : seul un administrateur connecté peut la remplacer.", u"القاعدة الحالية قابلة للقراءة: لا يمكن استبدالها إلا من طرف مدير متصل."},
     {u"sauv_base_illisible", u"Le fichier de la base de données ne peut pas être lu.", u"تعذرت قراءة ملف قاعدة البيانات."},
     {u"sauv_fichier_base", u"Fichier de la base :", u"ملف القاعدة:"},

@@ -9,11 +9,20 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace inv {
 
@@ -135,11 +144,14 @@ std::unique_ptr<Connection> openDatabaseFile(const QString &folder,
     }
     if (!QDir().mkpath(folder))
         throw DatabaseError(QStringLiteral("Impossible de créer le dossier ") + folder);
+    keepFolderPrivate(folder);
+    removeLeftoverRestoreCopies(folder);
 
     setDatabasePath(path);
     qDebug().noquote() << QStringLiteral("SQLite : ") + path;
 
     std::unique_ptr<Connection> connection = Connection::open(path);
+    keepFilePrivate(path);
     const Session nobody;
     AppDatabase db(*connection, nobody);
     db.execute(u"PRAGMA foreign_keys = ON");
@@ -164,6 +176,73 @@ std::optional<QString> databasePath()
 {
     QMutexLocker lock(&g_mutex);
     return g_path;
+}
+
+QString restoreCopyTemplate(const QString &databaseFile)
+{
+    return databaseFile + QStringLiteral(".XXXXXX");
+}
+
+void holdRestoreCopy(int handle)
+{
+#ifdef Q_OS_UNIX
+    ::flock(handle, LOCK_EX | LOCK_NB);
+#else
+    Q_UNUSED(handle);
+#endif
+}
+
+int removeLeftoverRestoreCopies(const QString &folder)
+{
+    // QTemporaryFile puts six letters or digits in place of the X's; SQLite
+    // may have left a journal beside a copy it checked.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(QString::fromUtf16(kDatabaseFileName))
+                                            + QStringLiteral("\\.[A-Za-z0-9]{6}(-journal|-wal|-shm)?")));
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch())
+            continue;
+        const QString path = dir.filePath(name);
+#ifdef Q_OS_UNIX
+        // A copy that a restore under way holds (another program on the
+        // same file), and its journal, are left alone.
+        const QString copy = dir.filePath(name.chopped(match.capturedLength(1)));
+        const int fd = ::open(QFile::encodeName(copy).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            if (!held && QFile::remove(path))
+                ++removed;
+            ::close(fd);
+            continue;
+        }
+#endif
+        if (QFile::remove(path))
+            ++removed;
+    }
+    return removed;
+}
+
+bool keepFolderPrivate(const QString &folder)
+{
+#ifdef Q_OS_LINUX
+    return ::chmod(QFile::encodeName(folder).constData(), S_IRWXU) == 0;
+#else
+    Q_UNUSED(folder);
+    return true;
+#endif
+}
+
+bool keepFilePrivate(const QString &file)
+{
+#ifdef Q_OS_LINUX
+    return ::chmod(QFile::encodeName(file).constData(), S_IRUSR | S_IWUSR) == 0;
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
 }
 
 } // namespace inv

@@ -55,4 +55,25 @@ std::unique_ptr<Connection> openDatabaseFile(const QString &folder,
 // Full path of the file, known once it has been opened in this process.
 std::optional<QString> databasePath();
 
+// The name pattern of the temporary copy that a restore writes beside
+// `databaseFile` before renaming it over the file (QTemporaryFile's
+// template).
+QString restoreCopyTemplate(const QString &databaseFile);
+
+// Marks the open temporary copy `handle` as in use for as long as it stays
+// open (an advisory lock, released by the system when the process ends).
+void holdRestoreCopy(int handle);
+
+// Removes from `folder` the temporary copies of restores, and their
+// journals, that no running program holds: left by a restore that was
+// killed half-way. Only names of that pattern are touched. Returns how many
+// files went.
+int removeLeftoverRestoreCopies(const QString &folder);
+
+// On Linux, the data folder is the user's alone (0700) and so are the
+// database and its backups (0600): they hold the password hashes. Both
+// return false when the mode could not be set; elsewhere they do nothing.
+bool keepFolderPrivate(const QString &folder);
+bool keepFilePrivate(const QString &file);
+
 } // namespace inv

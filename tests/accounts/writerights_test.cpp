@@ -459,7 +459,7 @@ QList<Writer> administrationWriters()
                          const DatabaseSettings previous = databaseSettings();
                          configureDatabase({s.folder(), {}});
                          const ActionResult result =
-                             withHeld(s, db, [&](HeldConnection &held) { replaceDamagedDatabase(held, file); });
+                             withHeld(s, db, [&](HeldConnection &held) { replaceDamagedDatabase(held, file, {}); });
                          configureDatabase(previous);
                          return result;
                      };

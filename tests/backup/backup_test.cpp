@@ -7,8 +7,10 @@
 #include "support/backupfixture.h"
 #include "support/scopedclock.h"
 
+#include "accounts/users.h"
 #include "backup/backup.h"
 #include "backup/backupscreening.h"
+#include "data/database.h"
 #include "data/schema.h"
 
 #include <QCryptographicHash>
@@ -351,18 +353,21 @@ TEST_F(Backups, ScreeningReportsThePassingFilesInOrderAndNothingOnceStopped)
     EXPECT_EQ(checkDatabaseFile(newest, going), DatabaseFileCheck::Usable);
 }
 
-TEST_F(Backups, OnlyADatabaseThatCannotBeReadIsReplacedWithoutAnAdministrator)
+TEST_F(Backups, OnlyADatabaseThatCannotBeReadIsReplacedAndOnlyForAnAdministratorOfTheBackup)
 {
     addCategory(QStringLiteral("AAA"));
+    sync([](AppDatabase &db) { createUser(db, QStringLiteral("agent"), QStringLiteral("1234"), QStringLiteral("user"), false); });
     const QString backup = backupNow();
-    const auto replace = [&] {
-        return runFileSync([backup](HeldConnection &held) { return replaceDamagedDatabase(held, backup); });
+    const auto replace = [&](const QString &username, const QString &password) {
+        return runFileSync([backup, username, password](HeldConnection &held) {
+            return replaceDamagedDatabase(held, backup, BackupAdministrator{username, password});
+        });
     };
 
     // A readable database is never replaced this way.
     addCategory(QStringLiteral("BBB"));
     EXPECT_FALSE(sync([](AppDatabase &) { return inspectDatabaseFile(); }).damaged);
-    const DbOutcome<QString> refused = replace();
+    const DbOutcome<QString> refused = replace(QStringLiteral("admin"), invtest::kAdminPassword);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.failure().refusal.messageKey, QStringLiteral("sauv_err_base_lisible"));
     EXPECT_EQ(categories(), (QStringList{QStringLiteral("AAA"), QStringLiteral("BBB")}));
@@ -382,10 +387,32 @@ TEST_F(Backups, OnlyADatabaseThatCannotBeReadIsReplacedWithoutAnAdministrator)
     EXPECT_EQ(seen.backupFolder, backupDir());
     EXPECT_EQ(namesOf(seen.usableBackups), QStringList{QFileInfo(backup).fileName()});
 
+    // Nobody is logged in: only an administrator's account of the backup,
+    // with its password, lets it replace the file. Anything else changes
+    // nothing and leaves no copy behind.
+    const struct
+    {
+        const char *username;
+        QString password;
+    } strangers[] = {
+        {"admin", QStringLiteral("faux")},
+        {"inconnu", invtest::kAdminPassword},
+        {"agent", QStringLiteral("1234")}, // right password, not an administrator
+        {"", QString()},
+    };
+    const QStringList before = QDir(QFileInfo(databaseFile()).path()).entryList(QDir::Files);
+    for (const auto &stranger : strangers) {
+        const DbOutcome<QString> outcome = replace(QString::fromUtf8(stranger.username), stranger.password);
+        ASSERT_FALSE(outcome.ok()) << stranger.username;
+        EXPECT_EQ(outcome.failure().refusal.messageKey, QStringLiteral("sauv_err_admin_sauvegarde")) << stranger.username;
+        EXPECT_EQ(contentOf(databaseFile()), damaged) << stranger.username;
+        EXPECT_EQ(QDir(QFileInfo(databaseFile()).path()).entryList(QDir::Files), before) << stranger.username;
+    }
+
     // A journal of the damaged file (zeroed: not one SQLite would apply)
-    // goes aside with it.
+    // goes aside with it. The user name is matched as at the login.
     writeFile(databaseFile() + QStringLiteral("-journal"), QByteArray(512, '\0'));
-    const DbOutcome<QString> replaced = replace();
+    const DbOutcome<QString> replaced = replace(QStringLiteral(" ADMIN "), invtest::kAdminPassword);
     ASSERT_TRUE(replaced.ok()) << replaced.errorText().toStdString();
     // The damaged file and its journal are kept aside, untouched.
     EXPECT_EQ(contentOf(replaced.value()), damaged);
@@ -394,5 +421,74 @@ TEST_F(Backups, OnlyADatabaseThatCannotBeReadIsReplacedWithoutAnAdministrator)
     EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
     EXPECT_TRUE(QFileInfo::exists(backup));
 }
+
+TEST_F(Backups, CopiesLeftByAKilledRestoreGoAtTheNextOpeningAndOnlyThey)
+{
+    const QDir folder = QFileInfo(databaseFile()).dir();
+    const QString held = folder.filePath(QStringLiteral("database.db.HeLd42"));
+    const QStringList leftovers = {QStringLiteral("database.db.AbCdEf"), QStringLiteral("database.db.AbCdEf-journal"),
+                                   QStringLiteral("database.db.x1Y2z3-wal"), QStringLiteral("database.db.x1Y2z3-shm")};
+    const QStringList others = {QStringLiteral("database.db.AbCdE"),       QStringLiteral("database.db.AbCdEfG"),
+                                QStringLiteral("database.db.Ab-dEf"),      QStringLiteral("inventaire.db.AbCdEf"),
+                                QStringLiteral("database_endommagee_2025-06-01_090000.db"),
+                                QStringLiteral("notes.txt"),               QStringLiteral("database.db.HeLd42-journal")};
+    closeDatabase();
+    DatabaseWorker::instance().drain();
+    for (const QString &name : leftovers + others)
+        writeFile(folder.filePath(name), QByteArray(64, 'x'));
+    // A restore under way in another program holds its copy (and the
+    // copy's journal) until it is renamed over the database.
+    QFile copy(held);
+    ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+    holdRestoreCopy(copy.handle());
+
+    addCategory(QStringLiteral("AAA")); // opens the database again
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(name))) << name.toStdString();
+    for (const QString &name : others + QStringList{QFileInfo(held).fileName()})
+        EXPECT_TRUE(QFileInfo::exists(folder.filePath(name))) << name.toStdString();
+    EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
+
+    // Once its program is gone, the copy goes at the next opening too.
+    copy.close();
+    closeDatabase();
+    DatabaseWorker::instance().drain();
+    EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
+    EXPECT_FALSE(QFileInfo::exists(held));
+    EXPECT_FALSE(QFileInfo::exists(held + QStringLiteral("-journal")));
+}
+
+#ifdef Q_OS_LINUX
+TEST_F(Backups, DataFolderDatabaseAndBackupsAreTheUsersAlone)
+{
+    const QString folder = QFileInfo(databaseFile()).path();
+    // An older installation left them readable by everybody: the next
+    // opening closes them.
+    closeDatabase();
+    DatabaseWorker::instance().drain();
+    QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
+                                      | QFile::ExeGroup);
+    QFile::setPermissions(databaseFile(), QFile::permissions(databaseFile()) | QFile::ReadOther | QFile::ReadGroup);
+    invtest::ScopedClock clock(QDate(2025, 6, 1), QTime(8, 0, 0));
+    const QString backup = backupThenChange(clock);
+    const DbOutcome<QString> restored = restore(backup);
+    ASSERT_TRUE(restored.ok()) << restored.errorText().toStdString();
+    EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
+
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    const struct
+    {
+        QString path;
+        QFile::Permissions mode;
+    } files[] = {
+        {folder, owner | QFile::ExeOwner | QFile::ExeUser},
+        {databaseFile(), owner}, // the restored file, as the one it replaced
+        {backup, owner},
+        {restored.value(), owner}, // the safety backup
+    };
+    for (const auto &file : files)
+        EXPECT_EQ(QFile::permissions(file.path), file.mode) << file.path.toStdString();
+}
+#endif
 
 } // namespace

@@ -93,8 +93,22 @@ TEST_F(LoginRecovery, UnreadableDatabaseNamesTheFilesAndPutsTheChosenBackupInPla
         QFile file(databaseFilePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    confirmRestoreOf(QFileInfo(backup).fileName());
-    ASSERT_TRUE(waitFor([] { return find(QStringLiteral("sauv_resultat")) != nullptr; }, kWait));
+    // Nobody is logged in: the backup's own administrator must vouch for
+    // it. A wrong password replaces nothing and says why.
+    const auto outcomeText = [] {
+        const QLabel *label = find<QLabel>(QStringLiteral("sauv_resultat"));
+        return label && label->isVisible() ? label->text() : QString();
+    };
+    confirmRestoreOf(QFileInfo(backup).fileName(), BackupAdministrator{QStringLiteral("admin"), QStringLiteral("faux")});
+    ASSERT_TRUE(waitFor([&] { return !outcomeText().isEmpty() && !panel->isBusy(); }, kWait));
+    EXPECT_TRUE(outcomeText().startsWith(trIn(u"fr", u"sauv_err_admin_sauvegarde"))) << outcomeText().toStdString();
+    EXPECT_EQ([] {
+        QFile file(databaseFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }(), damaged);
+
+    confirmRestoreOf(QFileInfo(backup).fileName(), BackupAdministrator{QStringLiteral("admin"), kAdminPassword});
+    ASSERT_TRUE(waitFor([&] { return outcomeText().startsWith(trIn(u"fr", u"sauv_base_remplacee")); }, kWait));
     EXPECT_FALSE(panel->isBusy());
     const QString outcome = find<QLabel>(QStringLiteral("sauv_resultat"))->text();
     ASSERT_TRUE(outcome.startsWith(trIn(u"fr", u"sauv_base_remplacee"))) << outcome.toStdString();
@@ -199,6 +213,16 @@ TEST_F(LoginRecovery, Screenshots)
         ASSERT_TRUE(waitFor([login] { return !login->recoveryPanel()->isChecking(); }, kWait));
         QTest::qWait(50);
         EXPECT_TRUE(shown.window()->grab().save(QDir(dir).filePath(QStringLiteral("connexion_base_illisible_%1.png").arg(lang))));
+        // The confirmation asking for an administrator of the backup.
+        QPushButton *restore = login->recoveryPanel()->findChild<QPushButton *>();
+        ASSERT_TRUE(restore);
+        restore->click();
+        ASSERT_TRUE(waitForWidget(QStringLiteral("sauv_admin_utilisateur")));
+        QWidget *dialog = find(QStringLiteral("sauv_admin_utilisateur"))->window();
+        QTest::qWait(50);
+        EXPECT_TRUE(dialog->grab().save(QDir(dir).filePath(QStringLiteral("connexion_restaurer_admin_%1.png").arg(lang))));
+        dialog->close();
+        ASSERT_TRUE(waitUntilGone(QStringLiteral("sauv_admin_utilisateur")));
     }
 }
 

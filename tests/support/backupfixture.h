@@ -69,12 +69,19 @@ protected:
         return backup;
     }
 
-    // Clicks the restore button of `fileName`, then the confirmation's.
-    static void confirmRestoreOf(const QString &fileName)
+    // Clicks the restore button of `fileName`, then the confirmation's;
+    // with `administrator`, first types its user name and password into the
+    // confirmation (a restore before anyone logs in).
+    static void confirmRestoreOf(const QString &fileName,
+                                 const std::optional<inv::BackupAdministrator> &administrator = std::nullopt)
     {
         ASSERT_TRUE(waitForWidget(QStringLiteral("sauv_restaurer_") + fileName));
         click(QStringLiteral("sauv_restaurer_") + fileName);
         ASSERT_TRUE(waitForWidget(QStringLiteral("sauv_confirmer")));
+        if (administrator) {
+            typeInto(QStringLiteral("sauv_admin_utilisateur"), administrator->username);
+            typeInto(QStringLiteral("sauv_admin_mot_de_passe"), administrator->password);
+        }
         click(QStringLiteral("sauv_confirmer"));
     }
 
