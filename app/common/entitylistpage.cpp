@@ -339,7 +339,7 @@ void EntityListPage::openForm(const QString &control, const QString &title, Form
                 dbCall(
                     this, [save, values](AppDatabase &db) { return save(db, values); },
                     [done](const DbOutcome<ActionResult> &result) {
-                        done(result.ok() ? result.value() : ActionResult::failure(QStringLiteral("err_db")));
+                        done(actionResultOf(result));
                     });
             },
             this);
@@ -383,7 +383,7 @@ void EntityListPage::startDelete(const TextRow &row)
                 self, [remove, id](AppDatabase &db) { return remove(db, id); },
                 [self, id, control](const DbOutcome<ActionResult> &outcome) {
                     const ActionResult result =
-                        outcome.ok() ? outcome.value() : ActionResult::failure(QStringLiteral("err_db"));
+                        actionResultOf(outcome);
                     self->setControlBusy(control, false);
                     showMessage(self, inv::tr(result.messageKey) + result.detail, result.ok);
                     if (!result.ok)

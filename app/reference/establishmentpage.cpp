@@ -45,7 +45,7 @@ FormFields establishmentFields()
 
 ActionResult outcomeResult(const DbOutcome<ActionResult> &outcome)
 {
-    return outcome.ok() ? outcome.value() : ActionResult::failure(QStringLiteral("err_db"));
+    return actionResultOf(outcome);
 }
 
 } // namespace

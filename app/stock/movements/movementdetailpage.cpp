@@ -40,7 +40,7 @@ QString historyRoute(const MovementKind &kind)
 
 ActionResult resultOf(const DbOutcome<ActionResult> &outcome)
 {
-    return outcome.ok() ? outcome.value() : ActionResult::failure(QStringLiteral("err_db"));
+    return actionResultOf(outcome);
 }
 
 QPushButton *pageButton(const QString &name, const QString &icon, QWidget *parent)

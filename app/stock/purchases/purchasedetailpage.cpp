@@ -331,7 +331,7 @@ void PurchaseDetailPage::startDelete()
                 self.data(), [id = self->m_id](AppDatabase &db) { return deletePurchase(db, id); },
                 [self](const DbOutcome<ActionResult> &outcome) {
                     const ActionResult result =
-                        outcome.ok() ? outcome.value() : ActionResult::failure(QStringLiteral("err_db"));
+                        actionResultOf(outcome);
                     self->m_deleting = false;
                     showMessage(self, inv::tr(result.messageKey) + result.detail, result.ok);
                     if (result.ok) {

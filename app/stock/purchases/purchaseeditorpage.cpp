@@ -622,7 +622,7 @@ void PurchaseEditorPage::save()
     dbCall(this, [voucher](AppDatabase &db) { return savePurchase(db, voucher); },
            [this](const DbOutcome<ActionResult> &outcome) {
                setBusy(false);
-               ActionResult result = outcome.ok() ? outcome.value() : ActionResult::failure(QStringLiteral("err_db"));
+               ActionResult result = actionResultOf(outcome);
                if (!outcome.ok() && outcome.failure().kind == DbFailure::Kind::AccessDenied)
                    result = ActionResult::failure(QStringLiteral("acces_refuse"));
                if (!result.ok || !result.value) {
