@@ -1,5 +1,6 @@
 #include "common/entitylistpage.h"
 
+#include "common/consultation.h"
 #include "common/busyindicator.h"
 #include "common/datatablecard.h"
 #include "common/entityformdialog.h"
@@ -68,6 +69,10 @@ EntityListPage::EntityListPage(EntityListConfig config, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
+    // A list whose rows could be added or changed, seen without the right
+    // to modify them, says so first.
+    if (!m_canModify && (m_config.canAdd || m_config.editable))
+        layout->addWidget(consultationBanner(this));
     layout->addWidget(m_search);
     layout->addWidget(m_area, 1);
 

@@ -22,6 +22,7 @@ constexpr TranslationEntry kEntries[] = {
     {u"enregistrer", u"Enregistrer", u"حفظ"},
     {u"confirmation", u"Confirmation", u"تأكيد"},
     {u"err_db", u"Erreur lors de l'enregistrement.", u"خطأ أثناء الحفظ."},
+    {u"consultation_bandeau", u"Consultation : vous pouvez voir ces données mais pas les modifier.", u"اطلاع فقط: يمكنك رؤية هذه البيانات دون تعديلها."},
     {u"err_base_pas_une_base", u"Ce fichier n'est pas une base de données.", u"هذا الملف ليس قاعدة بيانات."},
     {u"err_base_endommagee", u"La base de données est endommagée.", u"قاعدة البيانات تالفة."},
     {u"err_base_lecture_seule", u"La base de données ne peut pas être modifiée (lecture seule).", u"لا يمكن تعديل قاعدة البيانات (للقراءة فقط)."},

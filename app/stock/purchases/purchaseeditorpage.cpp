@@ -1,5 +1,6 @@
 #include "stock/purchases/purchaseeditorpage.h"
 
+#include "common/consultation.h"
 #include "common/datatablecard.h"
 #include "common/datetimepick.h"
 #include "common/entityformdialog.h"
@@ -74,6 +75,8 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     : QWidget(parent), m_voucherId(voucherId),
       m_canModify(canModify(voucherId ? u"historique_achat" : u"bon_achat")), m_date(appNow())
 {
+    if (!m_canModify)
+        column->addWidget(consultationBanner());
     setObjectName(QStringLiteral("editeur_achat"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -194,7 +197,7 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
         remove.icon = QStringLiteral("delete");
         remove.color = numbered ? theme::kMuted : theme::kError;
         remove.tooltip = inv::tr(numbered ? u"achats_err_ligne_numeros" : u"supprimer");
-        remove.enabled = !numbered;
+        remove.enabled = !numbered && m_canModify;
         remove.trigger = [this, row] { removeLine(row); };
         return {remove};
     });
@@ -204,6 +207,7 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     m_validate = new QPushButton(materialIcon(QStringLiteral("check"), Qt::white), QString());
+    m_add->setEnabled(m_canModify);
     m_validate->setObjectName(QStringLiteral("achat_valider"));
     m_validate->setProperty("variant", QStringLiteral("success"));
     m_validate->setCursor(Qt::PointingHandCursor);
@@ -217,6 +221,8 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
         connect(m_cancel, &QPushButton::clicked, this, [this] {
             navigateTo(this, QStringLiteral("/historique_achat_detail"), QVariant::fromValue(*m_voucherId));
         });
+    if (!m_canModify)
+        setInputsReadOnly(content);
         buttons->addWidget(m_cancel);
     }
     buttons->addStretch(1);
@@ -327,7 +333,7 @@ void PurchaseEditorPage::productChosen(int option)
 bool PurchaseEditorPage::addByExactCode(const QString &text)
 {
     const QString code = text.trimmed().toLower();
-    if (code.isEmpty())
+    if (code.isEmpty() || !m_canModify)
         return false;
     for (int i = 0; i < m_products.size(); ++i) {
         if (m_products[i][u"code"].toLower() == code) {
@@ -335,6 +341,8 @@ bool PurchaseEditorPage::addByExactCode(const QString &text)
             return true;
         }
     }
+    if (!m_canModify)
+        return;
     return false;
 }
 
@@ -390,7 +398,7 @@ void PurchaseEditorPage::resetEntry()
 
 void PurchaseEditorPage::removeLine(int row)
 {
-    if (row < 0 || row >= m_entries.size() || m_entries[row].line.numbers > 0)
+    if (!m_canModify || row < 0 || row >= m_entries.size() || m_entries[row].line.numbers > 0)
         return;
     m_entries.removeAt(row);
     markChanged();
@@ -447,6 +455,8 @@ void PurchaseEditorPage::showLines()
     if (!m_entries.isEmpty()) {
         m_total = plainLabel(QString(), nullptr);
         m_total->setObjectName(QStringLiteral("achat_total"));
+    if (!m_canModify)
+        setInputsReadOnly(m_table);
         QFont bold = m_total->font();
         bold.setBold(true);
         m_total->setFont(bold);
@@ -552,6 +562,8 @@ void PurchaseEditorPage::showEntryExpiry()
     m_expiryField->setText(m_entryExpiry.isEmpty() ? QString() : isolateLtr(displayDate(m_entryExpiry)));
     const bool set = !m_entryExpiry.isEmpty();
     m_expiryButton->setIcon(materialIcon(set ? QStringLiteral("clear") : QStringLiteral("event")));
+    if (!m_canModify)
+        return;
     m_expiryButton->setToolTip(set ? inv::tr(u"achats_effacer_peremption") : QString());
 }
 
@@ -562,6 +574,8 @@ void PurchaseEditorPage::pickVoucherDate()
             m_date = *chosen;
             showDate();
         }
+    if (!m_canModify)
+        return;
     });
 }
 
@@ -578,7 +592,7 @@ void PurchaseEditorPage::pickEntryExpiry()
 
 void PurchaseEditorPage::pickLineExpiry(int row)
 {
-    if (row < 0 || row >= m_entries.size())
+    if (!m_canModify || row < 0 || row >= m_entries.size())
         return;
     const std::optional<QDateTime> current = parseDateTime(m_entries[row].line.expiry);
     const qint64 productId = m_entries[row].line.productId;
