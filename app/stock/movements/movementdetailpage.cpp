@@ -209,7 +209,7 @@ void MovementDetailPage::fillCard()
     add(u"mvt_numero", isolateLtr(h.number));
     add(u"col_date", isolateLtr(displayTimestamp(h.date)));
     if (!isWriteOff(m_kind)) {
-        add(u"mvt_bureau", h.office + QStringLiteral(" - ") + h.service);
+        add(u"mvt_bureau", isolateData(h.office) + QStringLiteral(" - ") + isolateData(h.service));
         if (m_kind.kind == u"retour" && !h.motif.isEmpty())
             add(u"mvt_motif", h.motif);
         return;

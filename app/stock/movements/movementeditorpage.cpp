@@ -502,7 +502,7 @@ void MovementEditorPage::addLine(std::optional<int> product, std::optional<doubl
     const MovementProduct &chosen = m_products[*index];
     const std::optional<double> amount = quantity ? quantity : parseDecimal(m_quantity->text());
     if (!amount || !(roundQuantity(*amount) > 0)) {
-        showMessage(this, inv::tr(u"achats_err_quantite") + QStringLiteral(" (") + chosen.name + u')', false);
+        showMessage(this, inv::tr(u"achats_err_quantite") + nameDetail(chosen.name), false);
         return;
     }
     const double q = roundQuantity(*amount);
@@ -654,7 +654,7 @@ void MovementEditorPage::save()
     for (LineRow &row : m_rows) {
         const std::optional<double> quantity = parseDecimal(row.quantityText);
         if (!quantity) {
-            showMessage(this, inv::tr(u"achats_err_quantite") + QStringLiteral(" (") + row.line.productName + u')',
+            showMessage(this, inv::tr(u"achats_err_quantite") + nameDetail(row.line.productName),
                         false);
             return;
         }

@@ -39,11 +39,6 @@ constexpr int kRowHeight = 48;
 constexpr int kHeaderHeight = 44;
 constexpr int kLineFieldWidth = 110;
 
-QString nameDetail(const QString &name)
-{
-    return QStringLiteral(" (") + name + u')';
-}
-
 void showError(QWidget *page, const QString &key, const QString &detail = QString())
 {
     showMessage(page, inv::tr(key) + detail, false);
@@ -75,13 +70,13 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     : QWidget(parent), m_voucherId(voucherId),
       m_canModify(canModify(voucherId ? u"historique_achat" : u"bon_achat")), m_date(appNow())
 {
-    if (!m_canModify)
-        column->addWidget(consultationBanner());
     setObjectName(QStringLiteral("editeur_achat"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
+    if (!m_canModify)
+        column->addWidget(consultationBanner());
 
     auto labelled = [this](const QString &key, QWidget *field) {
         // A line edit's own minimum follows the widest glyph of the font,
@@ -207,12 +202,12 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     m_validate = new QPushButton(materialIcon(QStringLiteral("check"), Qt::white), QString());
-    m_add->setEnabled(m_canModify);
     m_validate->setObjectName(QStringLiteral("achat_valider"));
     m_validate->setProperty("variant", QStringLiteral("success"));
     m_validate->setCursor(Qt::PointingHandCursor);
     connect(m_validate, &QPushButton::clicked, this, &PurchaseEditorPage::save);
     m_validate->setEnabled(m_canModify); // seeing the page is not the right to save
+    m_add->setEnabled(m_canModify);
     buttons->addWidget(m_validate);
     if (m_voucherId) {
         m_cancel = new QPushButton;
@@ -221,13 +216,13 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
         connect(m_cancel, &QPushButton::clicked, this, [this] {
             navigateTo(this, QStringLiteral("/historique_achat_detail"), QVariant::fromValue(*m_voucherId));
         });
-    if (!m_canModify)
-        setInputsReadOnly(content);
         buttons->addWidget(m_cancel);
     }
     buttons->addStretch(1);
     column->addLayout(buttons);
     column->addStretch(1);
+    if (!m_canModify)
+        setInputsReadOnly(content);
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -341,13 +336,13 @@ bool PurchaseEditorPage::addByExactCode(const QString &text)
             return true;
         }
     }
-    if (!m_canModify)
-        return;
     return false;
 }
 
 void PurchaseEditorPage::addFromEntry()
 {
+    if (!m_canModify)
+        return;
     if (!m_selected) {
         showError(this, QStringLiteral("achats_err_produit"));
         return;
@@ -455,13 +450,13 @@ void PurchaseEditorPage::showLines()
     if (!m_entries.isEmpty()) {
         m_total = plainLabel(QString(), nullptr);
         m_total->setObjectName(QStringLiteral("achat_total"));
-    if (!m_canModify)
-        setInputsReadOnly(m_table);
         QFont bold = m_total->font();
         bold.setBold(true);
         m_total->setFont(bold);
         place(int(m_entries.size()), SubtotalColumn, cellHolder(m_total));
     }
+    if (!m_canModify)
+        setInputsReadOnly(m_table);
     const int shown = m_entries.isEmpty() ? 0 : int(m_entries.size()) + 1;
     m_table->setFixedHeight(kHeaderHeight + 4 + (shown > 0 ? shown * kRowHeight : 90));
     showTotals();
@@ -562,25 +557,25 @@ void PurchaseEditorPage::showEntryExpiry()
     m_expiryField->setText(m_entryExpiry.isEmpty() ? QString() : isolateLtr(displayDate(m_entryExpiry)));
     const bool set = !m_entryExpiry.isEmpty();
     m_expiryButton->setIcon(materialIcon(set ? QStringLiteral("clear") : QStringLiteral("event")));
-    if (!m_canModify)
-        return;
     m_expiryButton->setToolTip(set ? inv::tr(u"achats_effacer_peremption") : QString());
 }
 
 void PurchaseEditorPage::pickVoucherDate()
 {
+    if (!m_canModify)
+        return;
     pickDateTime(this, m_date, [this](const QString &stored) {
         if (const std::optional<QDateTime> chosen = parseDateTime(stored)) {
             m_date = *chosen;
             showDate();
         }
-    if (!m_canModify)
-        return;
     });
 }
 
 void PurchaseEditorPage::pickEntryExpiry()
 {
+    if (!m_canModify)
+        return;
     const std::optional<QDateTime> current = parseDateTime(m_entryExpiry);
     pickDay(this, current ? current->date() : m_date.date(),
             [this](const QString &day) {
