@@ -64,8 +64,8 @@ ActionResult changePassword(AppDatabase &db, const QString &current, const QStri
             return ActionResult::failure(QStringLiteral("mdp_trop_long"));
         db.execute(u"UPDATE utilisateurs SET password = :password, changer_mdp = 0 WHERE id = :id",
                    {{QStringLiteral("password"), *hash}, {QStringLiteral("id"), userId}});
-    } catch (const DatabaseError &) {
-        return ActionResult::failure(QStringLiteral("users_err_db"));
+    } catch (const DatabaseError &error) {
+        return databaseFailureResult(error, QStringLiteral("users_err_db"));
     }
     return ActionResult::success(QStringLiteral("profil_ok"));
 }
@@ -119,6 +119,9 @@ void submitPasswordChange(QObject *context, const QString &current, const QStrin
                     done(ActionResult::failure(QStringLiteral("acces_refuse")));
                     return;
                 case DbFailure::Kind::Database:
+                    done(databaseFailureResult(DatabaseError(failure.message, failure.sqliteCode),
+                                               QStringLiteral("users_err_db")));
+                    return;
                 case DbFailure::Kind::Other:
                     done(ActionResult::failure(QStringLiteral("users_err_db")));
                     return;

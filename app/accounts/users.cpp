@@ -106,8 +106,8 @@ ActionResult createUser(AppDatabase &db, const QString &username, const QString 
                     {QStringLiteral("rank"), rank},
                     {QStringLiteral("changer"), mustChange},
                     {QStringLiteral("creation"), formatTimestamp(appNow())}});
-    } catch (const DatabaseError &) {
-        return failure(u"users_err_db");
+    } catch (const DatabaseError &error) {
+        return databaseFailureResult(error, QStringLiteral("users_err_db"));
     }
     return ActionResult::success(QStringLiteral("users_ok_ajoute"));
 }
@@ -149,8 +149,8 @@ UserUpdateResult updateUser(AppDatabase &db, qint64 id, const QString &username,
         sql += QStringLiteral(" WHERE id = :id");
         if (db.execute(sql, params).changes == 0)
             return {failure(u"users_err_introuvable"), std::nullopt};
-    } catch (const DatabaseError &) {
-        return {failure(u"users_err_db"), std::nullopt};
+    } catch (const DatabaseError &error) {
+        return {databaseFailureResult(error, QStringLiteral("users_err_db")), std::nullopt};
     }
     return {ActionResult::success(QStringLiteral("users_ok_modifie")),
             own ? std::optional<QString>(name) : std::nullopt};
@@ -172,8 +172,8 @@ ActionResult deleteUser(AppDatabase &db, qint64 id)
         if ((*account)[u"rank"] == u"admin" && countOtherAdmins(db, id) == 0)
             return failure(u"users_err_dernier_admin");
         db.execute(u"DELETE FROM utilisateurs WHERE id = :id", {{QStringLiteral("id"), id}});
-    } catch (const DatabaseError &) {
-        return failure(u"users_err_db");
+    } catch (const DatabaseError &error) {
+        return databaseFailureResult(error, QStringLiteral("users_err_db"));
     }
     return ActionResult::success(QStringLiteral("users_ok_supprime"));
 }

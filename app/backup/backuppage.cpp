@@ -32,7 +32,7 @@ QString failureText(const DbFailure &failure)
 {
     if (failure.kind == DbFailure::Kind::Refused)
         return inv::tr(failure.refusal.messageKey) + failure.refusal.detail;
-    return inv::tr(u"erreur_db") + failure.message;
+    return inv::tr(u"erreur_db") + failure.text();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "common/datatablecard.h"
 
+#include "core/formatting.h"
 #include "core/icons.h"
 #include "core/theme.h"
 
@@ -138,7 +139,8 @@ QVariant DataTableModel::data(const QModelIndex &index, int role) const
     const TableCell &cell = cells[index.column()];
     switch (role) {
     case Qt::DisplayRole:
-        return cell.text;
+        // A cell's text keeps its direction controls to itself, line by line.
+        return isolateData(cell.text);
     case Qt::ToolTipRole:
         // A tool tip that looks like markup would be read as rich text: a
         // stored "<b>x</b>" shows as typed.

@@ -398,7 +398,7 @@ void confirmDelete(QWidget *parent, const QString &label, std::function<void(boo
 {
     const QString ending = languageOf(parent) == u"ar" ? QStringLiteral("؟") : QStringLiteral(" ?");
     confirmAction(parent,
-                  inv::tr(sentenceKey).toHtmlEscaped() + QStringLiteral("<b>") + label.toHtmlEscaped()
+                  inv::tr(sentenceKey).toHtmlEscaped() + QStringLiteral("<b>") + isolateData(label).toHtmlEscaped()
                       + QStringLiteral("</b>") + ending,
                   inv::tr(u"supprimer"), std::move(done));
 }

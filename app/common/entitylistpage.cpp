@@ -1,5 +1,6 @@
 #include "common/entitylistpage.h"
 
+#include "common/consultation.h"
 #include "common/busyindicator.h"
 #include "common/datatablecard.h"
 #include "common/entityformdialog.h"
@@ -68,6 +69,10 @@ EntityListPage::EntityListPage(EntityListConfig config, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
+    // A list whose rows could be added or changed, seen without the right
+    // to modify them, says so first.
+    if (!m_canModify && (m_config.canAdd || m_config.editable))
+        layout->addWidget(consultationBanner(this));
     layout->addWidget(m_search);
     layout->addWidget(m_area, 1);
 
@@ -339,7 +344,7 @@ void EntityListPage::openForm(const QString &control, const QString &title, Form
                 dbCall(
                     this, [save, values](AppDatabase &db) { return save(db, values); },
                     [done](const DbOutcome<ActionResult> &result) {
-                        done(result.ok() ? result.value() : ActionResult::failure(QStringLiteral("err_db")));
+                        done(actionResultOf(result));
                     });
             },
             this);
@@ -383,7 +388,7 @@ void EntityListPage::startDelete(const TextRow &row)
                 self, [remove, id](AppDatabase &db) { return remove(db, id); },
                 [self, id, control](const DbOutcome<ActionResult> &outcome) {
                     const ActionResult result =
-                        outcome.ok() ? outcome.value() : ActionResult::failure(QStringLiteral("err_db"));
+                        actionResultOf(outcome);
                     self->setControlBusy(control, false);
                     showMessage(self, inv::tr(result.messageKey) + result.detail, result.ok);
                     if (!result.ok)

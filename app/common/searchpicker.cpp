@@ -222,7 +222,8 @@ void SearchPicker::refresh()
 void SearchPicker::showList()
 {
     refresh();
-    if (suggestions().isEmpty() || !isVisible()) {
+    // A read-only picker shows its choice and offers nothing.
+    if (isReadOnly() || suggestions().isEmpty() || !isVisible()) {
         hideList();
         return;
     }
@@ -284,6 +285,10 @@ void SearchPicker::choose(int row)
 
 void SearchPicker::keyPressEvent(QKeyEvent *event)
 {
+    if (isReadOnly()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Down:
         if (isListShown())

@@ -12,7 +12,7 @@
 // closes the list. An optional Enter handler runs first and may take over.
 // The options are the caller's list, by position; the picker asks for
 // their text, match and chosen text through the functions it is given.
-// Interface thread.
+// A read-only picker shows its text and offers nothing. Interface thread.
 
 #include <QLineEdit>
 #include <QList>

@@ -149,6 +149,57 @@ QString isolateLtr(const QString &text)
     return QChar(0x2066) + text + QChar(0x2069);
 }
 
+namespace {
+
+constexpr char16_t kPdi = 0x2069;
+
+bool opensIsolate(char16_t c)
+{
+    return c == 0x2066 || c == 0x2067 || c == 0x2068;
+}
+
+// Whether the text holds direction controls that reach beyond it: an
+// embedding or an override (U+202A to U+202E), or an isolate it does not
+// close or closes without opening. Isolates it pairs end inside it.
+bool leaksDirection(const QString &text)
+{
+    int open = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x202A && u <= 0x202E)
+            return true;
+        if (opensIsolate(u))
+            ++open;
+        else if (u == kPdi && --open < 0)
+            return true;
+    }
+    return open != 0;
+}
+
+// The text with its isolates paired: a closing one without its opening
+// left out, those left open closed at the end.
+QString balancedIsolates(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    int open = 0;
+    for (const QChar c : text) {
+        if (opensIsolate(c.unicode())) {
+            ++open;
+        } else if (c.unicode() == kPdi) {
+            if (open == 0)
+                continue;
+            --open;
+        }
+        out.append(c);
+    }
+    while (open-- > 0)
+        out.append(QChar(kPdi));
+    return out;
+}
+
+} // namespace
+
 QString isolateText(const QString &text)
 {
     if (text.isEmpty())
@@ -157,7 +208,24 @@ QString isolateText(const QString &text)
     // that direction at the end: Qt's layout gives the closing punctuation
     // of an isolated text the direction of the paragraph without it.
     const bool rtl = text.isRightToLeft();
-    return QChar(rtl ? 0x2067 : 0x2066) + text + QChar(rtl ? 0x200F : 0x200E) + QChar(0x2069);
+    return QChar(rtl ? 0x2067 : 0x2066) + balancedIsolates(text) + QChar(rtl ? 0x200F : 0x200E) + QChar(kPdi);
+}
+
+QString isolateData(const QString &text)
+{
+    if (!leaksDirection(text))
+        return text;
+    // A line break ends nothing in a label's or a cell's layout: each line
+    // keeps its controls to itself.
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines)
+        line = isolateText(line);
+    return lines.join(u'\n');
+}
+
+QString nameDetail(const QString &name)
+{
+    return QStringLiteral(" (") + isolateData(name) + u')';
 }
 
 QString formatAmount(std::optional<double> value)

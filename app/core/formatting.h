@@ -43,8 +43,22 @@ QString displayTimestamp(const std::optional<QString> &text);
 QString isolateLtr(const QString &text);
 // The text isolated in the direction of its own first letter (between
 // U+2066 or U+2067 and U+2069), whatever surrounds it: an error's text or a
-// path after an Arabic sentence; "" stays "".
+// path after an Arabic sentence; "" stays "". Isolates that the text opens
+// and does not close are closed, and a closing one it has not opened is
+// left out, so that the isolation ends where the text does.
+
 QString isolateText(const QString &text);
+
+// A text from the data (a name, a motif, a label) placed beside other
+// text: isolated as isolateText does when it carries direction controls
+// that would otherwise run on into the text after it (an embedding, an
+// override, an isolate left open or closed without being opened);
+// unchanged otherwise. Each line of a text of several lines is isolated on
+// its own.
+QString isolateData(const QString &text);
+// " (" + isolateData(name) + ")": the detail after a message about a named
+// row.
+QString nameDetail(const QString &name);
 
 // 1 234 567,89 DA (no-break spaces); none counts as 0.
 QString formatAmount(std::optional<double> value);

@@ -22,6 +22,13 @@ constexpr TranslationEntry kEntries[] = {
     {u"enregistrer", u"Enregistrer", u"حفظ"},
     {u"confirmation", u"Confirmation", u"تأكيد"},
     {u"err_db", u"Erreur lors de l'enregistrement.", u"خطأ أثناء الحفظ."},
+    {u"consultation_bandeau", u"Consultation : vous pouvez voir ces données mais pas les modifier.", u"اطلاع فقط: يمكنك رؤية هذه البيانات دون تعديلها."},
+    {u"err_base_pas_une_base", u"Ce fichier n'est pas une base de données.", u"هذا الملف ليس قاعدة بيانات."},
+    {u"err_base_endommagee", u"La base de données est endommagée.", u"قاعدة البيانات تالفة."},
+    {u"err_base_lecture_seule", u"La base de données ne peut pas être modifiée (lecture seule).", u"لا يمكن تعديل قاعدة البيانات (للقراءة فقط)."},
+    {u"err_base_occupee", u"La base de données est occupée par un autre programme : réessayez dans un instant.", u"قاعدة البيانات مشغولة ببرنامج آخر: أعد المحاولة بعد لحظة."},
+    {u"err_disque_plein", u"Le disque est plein.", u"القرص ممتلئ."},
+    {u"err_disque_lecture_ecriture", u"Erreur de lecture ou d'écriture sur le disque.", u"خطأ في القراءة أو الكتابة على القرص."},
     {u"err_nom_obligatoire", u"Le nom est obligatoire.", u"الاسم إجباري."},
     {u"err_existe", u"Ce nom existe déjà.", u"هذا الاسم موجود مسبقًا."},
     {u"err_introuvable", u"Enregistrement introuvable.", u"العنصر غير موجود."},
@@ -430,6 +437,8 @@ constexpr TranslationEntry kEntries[] = {
     {u"impr_sig_beneficiaire", u"Le bénéficiaire", u"المستفيد"},
     {u"impr_sig_service", u"Le service", u"المصلحة"},
     {u"impr_sig_commission", u"La commission de réforme", u"لجنة الإصلاح"},
+    {u"impr_echec", u"L'impression a échoué.", u"فشلت الطباعة."},
+    {u"impr_service_absent", u"Impression impossible : aucun service d'impression n'est disponible.", u"تعذرت الطباعة: لا تتوفر أي خدمة طباعة."},
     {u"impr_inventaire_bureau", u"État des biens du bureau", u"بيان ممتلكات المكتب"},
 
     // Documentation page

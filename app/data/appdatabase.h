@@ -120,7 +120,8 @@ auto AppDatabase::inTransaction(F &&action) -> std::invoke_result_t<F, AppDataba
 }
 
 // Maps the outcome of a write action to an ActionResult: completion gives
-// okKey, AccessDenied "acces_refuse", DatabaseError "err_db", a refusal its
+// okKey, AccessDenied "acces_refuse", DatabaseError "err_db" (a common
+// failure of SQLite its own key, SQLite's text as the detail), a refusal its
 // own result; anything else passes on.
 template<class F>
 ActionResult runAction(const QString &okKey, F &&action)
@@ -136,8 +137,8 @@ ActionResult runAction(const QString &okKey, F &&action)
         }
     } catch (const AccessDenied &) {
         return ActionResult::failure(QStringLiteral("acces_refuse"));
-    } catch (const DatabaseError &) {
-        return ActionResult::failure(QStringLiteral("err_db"));
+    } catch (const DatabaseError &error) {
+        return databaseFailureResult(error);
     } catch (const ActionRefused &refusal) {
         return refusal.result();
     }

@@ -132,7 +132,9 @@ void DatabaseWorker::loop()
                 // The jobs queued while this opening ran share its failure,
                 // up to the first job on the file (which may replace it);
                 // nothing is held, so the next job opens again.
-                const DbFailure failure = DbFailure::of(DbFailure::Kind::Database, e);
+                const auto *database = dynamic_cast<const DatabaseError *>(&e);
+                const DbFailure failure =
+                    database ? DbFailure::of(*database) : DbFailure::of(DbFailure::Kind::Database, e);
                 std::deque<Task> waiting;
                 {
                     std::lock_guard lock(m_mutex);

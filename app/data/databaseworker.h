@@ -45,10 +45,46 @@ struct DbFailure
     QString message;      // error text (DatabaseError, AccessDenied, other)
     ActionResult refusal; // for Refused
     QString messageKey;   // translation key of a message of the program's own
+    int sqliteCode = 0;   // extended result code of a failure reported by SQLite
 
     static DbFailure of(Kind kind, const DataLayerError &error)
     {
         return DbFailure{kind, error.message(), {}, error.messageKey()};
+    }
+    static DbFailure of(const DatabaseError &error)
+    {
+        return DbFailure{Kind::Database, error.message(), {}, error.messageKey(), error.sqliteCode()};
+    }
+
+    // The text to show after "erreur_db": a message of the program's own in
+    // the interface language, a common failure of SQLite under its own
+    // translated text with SQLite's text as the detail, any other failure's
+    // own text.
+    QString text() const
+    {
+        if (!messageKey.isEmpty())
+            return inv::tr(messageKey);
+        const QString key = kind == Kind::Database ? sqliteFailureKey(sqliteCode) : QString();
+        return key.isEmpty() ? message : inv::tr(key) + databaseFailureDetail(message);
+    }
+    // The failure as the outcome of a write action: a refusal its own
+    // result, the write guard "acces_refuse", a database failure as
+    // databaseFailureResult gives it, anything else "err_db".
+    ActionResult actionResult() const
+    {
+        switch (kind) {
+        case Kind::Refused:
+            return refusal;
+        case Kind::AccessDenied:
+            return ActionResult::failure(QStringLiteral("acces_refuse"));
+        case Kind::Database:
+            if (messageKey.isEmpty())
+                return databaseFailureResult(DatabaseError(message, sqliteCode));
+            break;
+        case Kind::Other:
+            break;
+        }
+        return ActionResult::failure(QStringLiteral("err_db"));
     }
 };
 
@@ -68,15 +104,19 @@ public:
     // when the program wrote it.
     QString errorText() const
     {
-        if (ok())
-            return QString();
-        const DbFailure &f = failure();
-        return f.messageKey.isEmpty() ? f.message : inv::tr(f.messageKey);
+        return ok() ? QString() : failure().text();
     }
 
 private:
     std::variant<T, DbFailure> m_data;
 };
+
+// The outcome of a write job as the page shows it: the job's own result, or
+// its failure as DbFailure::actionResult gives it.
+inline ActionResult actionResultOf(const DbOutcome<ActionResult> &outcome)
+{
+    return outcome.ok() ? outcome.value() : outcome.failure().actionResult();
+}
 
 // The shared connection as the worker holds it, handed to the jobs that work
 // on the database file itself: they may open it as the first statement
@@ -171,7 +211,7 @@ auto capture(F &&work) -> DbOutcome<JobValue<std::invoke_result_t<F>>>
     } catch (const AccessDenied &e) {
         return DbFailure::of(DbFailure::Kind::AccessDenied, e);
     } catch (const DatabaseError &e) {
-        return DbFailure::of(DbFailure::Kind::Database, e);
+        return DbFailure::of(e);
     } catch (const ActionRefused &e) {
         return DbFailure{DbFailure::Kind::Refused, QString(), e.result(), QString()};
     } catch (const std::exception &e) {

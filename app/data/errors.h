@@ -69,6 +69,20 @@ private:
     int m_sqliteCode = 0;
 };
 
+// The translation key of a common failure reported by SQLite, from its
+// extended result code: a file that is not a database, a damaged file, a
+// file that may not be written, a file busy or locked by another program, a
+// full disk, a read or write error of the disk. "" for any other failure.
+QString sqliteFailureKey(int sqliteCode);
+
+// A database failure as the pages show it: a common failure of SQLite gets
+// its own key with SQLite's text as the detail; any other gives
+// `fallbackKey` alone (the error's text is not shown).
+ActionResult databaseFailureResult(const DatabaseError &error, const QString &fallbackKey = QStringLiteral("err_db"));
+
+// SQLite's text of a failure as the detail after its translated message.
+QString databaseFailureDetail(const QString &message);
+
 // Raised only by the write guard.
 class AccessDenied : public DataLayerError
 {

@@ -598,17 +598,17 @@ QPageLayout DocumentBuilder::proposedPageLayout()
                        QPageLayout::Point);
 }
 
-bool DocumentBuilder::printDocument(const QByteArray &pdf, const QString &jobName, QString *error)
+bool DocumentBuilder::printDocument(const QByteArray &pdf, const QString &jobName, QString *failureKey)
 {
     PrintService *service = appContext().printService;
     if (!service) {
-        if (error)
-            *error = QStringLiteral("Service d'impression indisponible");
+        if (failureKey)
+            *failureKey = QStringLiteral("impr_service_absent");
         return false;
     }
     if (service->printPdf(pdf, jobName, proposedPageLayout()) == PrintStatus::Failed) {
-        if (error)
-            *error = QStringLiteral("Échec de l'impression");
+        if (failureKey)
+            *failureKey = QStringLiteral("impr_echec");
         return false;
     }
     return true;

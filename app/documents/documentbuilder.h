@@ -36,9 +36,10 @@ public:
     // The PDF bytes: A4 portrait, 32 pt margins, header and footer on every page.
     static QByteArray buildDocument(const DocumentContext &context, const DocumentContent &content);
     // Sends the bytes to the host's print service (preview, then the print
-    // dialog). Returns false with the error text when printing failed; a
+    // dialog). Returns false with the translation key of the failure
+    // ("impr_echec", "impr_service_absent") when printing failed; a
     // cancelled print is not a failure.
-    static bool printDocument(const QByteArray &pdf, const QString &jobName, QString *error);
+    static bool printDocument(const QByteArray &pdf, const QString &jobName, QString *failureKey);
 
     // The page format proposed to the print dialog: A4 with 2 cm margins.
     static QPageLayout proposedPageLayout();

@@ -3,8 +3,9 @@
 // The road of every printed document: its data read on the database worker
 // together with the establishment, then, on the interface thread, the fonts
 // loaded, the document built in the language of the interface and handed to
-// the print service. Any failure on the way shows "erreur_db" + its text in
-// a red message bar; nothing else changes. Interface thread.
+// the print service. A failure to read or lay out shows "erreur_db" + its
+// text, a failure of the print service its own message, in a red message
+// bar; nothing else changes. Interface thread.
 
 #include "core/translations.h"
 #include "data/databaseworker.h"
@@ -59,11 +60,15 @@ void printFromDatabase(QWidget *context, Read read, Content content, JobName job
     buildFromDatabase(context, languageOf(context), std::move(read), std::move(content),
                       std::function<void(const DocumentOutcome &, const Data *)>(
                           [guard, jobName = std::move(jobName)](const DocumentOutcome &built, const Data *data) {
-                              QString error = built.error;
-                              if (built.ok())
-                                  DocumentBuilder::printDocument(built.pdf, jobName(*data), &error);
-                              if (!error.isEmpty() && guard)
-                                  showMessage(guard, tr(guard, u"erreur_db") + error, false);
+                              if (!guard)
+                                  return;
+                              if (!built.ok()) {
+                                  showMessage(guard, tr(guard, u"erreur_db") + built.error, false);
+                                  return;
+                              }
+                              QString failureKey;
+                              if (!DocumentBuilder::printDocument(built.pdf, jobName(*data), &failureKey))
+                                  showMessage(guard, tr(guard, failureKey), false);
                           }));
 }
 

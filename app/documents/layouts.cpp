@@ -60,7 +60,7 @@ DocumentBlock labelledLine(DocumentBlock::Kind kind, const DocumentContext &cont
 {
     DocumentBlock block;
     block.kind = kind;
-    block.text = caption(context, labelKey) + QStringLiteral(" : ") + value;
+    block.text = caption(context, labelKey) + QStringLiteral(" : ") + isolateData(value);
     return block;
 }
 
@@ -235,7 +235,7 @@ DocumentBlocks productSheetContent(const DocumentContext &context, const Product
                      formatQuantity(line.quantity), line.detail, formatQuantity(line.balance)});
     }
     return {
-        documentTitle(context, caption(context, sheet.titleKey) + QStringLiteral(" : ") + sheet.name),
+        documentTitle(context, caption(context, sheet.titleKey) + QStringLiteral(" : ") + isolateData(sheet.name)),
         details,
         documentSpace(14),
         numberedTable(context,

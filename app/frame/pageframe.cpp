@@ -2,6 +2,7 @@
 
 #include "frame/flowlayout.h"
 #include "core/appstate.h"
+#include "core/formatting.h"
 #include "core/icons.h"
 #include "frame/navigation.h"
 #include "core/session.h"
@@ -283,7 +284,9 @@ void PageFrame::retranslate()
     PageFrameParts &p = *m_parts;
     const Session &s = currentSession();
     p.appTitle->setFullText(inv::tr(u"app_titre"));
-    p.userLabel->setText(s.username + QStringLiteral(" (") + inv::tr(QStringLiteral("role_") + s.rank)
+    // The name keeps its direction controls to itself: the rank after it
+    // reads in the interface's order.
+    p.userLabel->setText(isolateData(s.username) + QStringLiteral(" (") + inv::tr(QStringLiteral("role_") + s.rank)
                          + QStringLiteral(")"));
     p.languageButton->setText(inv::tr(u"autre_langue"));
     p.homeButton->setText(inv::tr(u"accueil"));

@@ -1,5 +1,6 @@
 #include "reference/categories.h"
 
+#include "core/formatting.h"
 #include "reference/referencedata.h"
 
 namespace inv {
@@ -52,7 +53,7 @@ TextRows loadCategories(AppDatabase &db)
 FieldOptions categoryOptions(AppDatabase &db)
 {
     return queryOptions(db, u"SELECT id, nom, code FROM categories ORDER BY nom", [](const TextRow &row) {
-        return row[u"nom"] + QStringLiteral(" (") + row[u"code"] + QStringLiteral(")");
+        return isolateData(row[u"nom"]) + QStringLiteral(" (") + isolateData(row[u"code"]) + QStringLiteral(")");
     });
 }
 

@@ -1,5 +1,6 @@
 #include "reference/establishmentpage.h"
 
+#include "common/consultation.h"
 #include "common/busyindicator.h"
 #include "common/datatablecard.h"
 #include "common/entityformdialog.h"
@@ -45,7 +46,7 @@ FormFields establishmentFields()
 
 ActionResult outcomeResult(const DbOutcome<ActionResult> &outcome)
 {
-    return outcome.ok() ? outcome.value() : ActionResult::failure(QStringLiteral("err_db"));
+    return actionResultOf(outcome);
 }
 
 } // namespace
@@ -62,6 +63,8 @@ EstablishmentPage::EstablishmentPage(QWidget *parent) : QWidget(parent), m_canMo
     auto *cl = new QVBoxLayout(card);
     cl->setContentsMargins(24, 20, 24, 20);
     cl->setSpacing(14);
+    if (!m_canModify)
+        cl->addWidget(consultationBanner(card));
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
     heading->addWidget(iconLabel(QStringLiteral("location_on"), 26, theme::kError, card));

@@ -1,5 +1,6 @@
 #include "reference/offices.h"
 
+#include "core/formatting.h"
 #include "reference/referencedata.h"
 
 namespace inv {
@@ -45,7 +46,7 @@ TextRows loadOffices(AppDatabase &db)
 
 QString officeLabel(const QString &office, const QString &service)
 {
-    return office + QStringLiteral(" - ") + service;
+    return isolateData(office) + QStringLiteral(" - ") + isolateData(service);
 }
 
 FieldOptions officeOptions(AppDatabase &db)

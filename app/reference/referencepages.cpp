@@ -101,7 +101,7 @@ EntityListConfig officesConfig()
         return FormFields{textField(u"bureau", u"bureaux_nom"), service};
     };
     config.rowLabel = [](const TextRow &row) {
-        return row[u"bureau"] + QStringLiteral(" (") + row[u"service"] + QStringLiteral(")");
+        return isolateData(row[u"bureau"]) + nameDetail(row[u"service"]);
     };
     return config;
 }

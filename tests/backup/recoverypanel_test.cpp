@@ -142,6 +142,55 @@ TEST_F(LoginRecovery, WrongPasswordOrReadableDatabaseOffersNothing)
     EXPECT_FALSE(login->recoveryPanel()->state().damaged);
 }
 
+// A database file that SQLite cannot read is named in the interface
+// language, SQLite's own text kept after it as the detail: a file that is
+// not a database at all, and one whose pages are damaged.
+TEST_F(LoginRecovery, UnreadableDatabaseIsToldInTheInterfaceLanguage)
+{
+    struct Case
+    {
+        bool wholeFile; // overwritten from its first byte, header included
+        const char *key;
+        const char *sqliteText;
+    };
+    const Case cases[] = {
+        {true, "err_base_pas_une_base", "file is not a database"},
+        {false, "err_base_endommagee", "malformed"},
+    };
+    for (const Case &c : cases) {
+        for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+            SCOPED_TRACE(std::string(c.key) + " " + language.toStdString());
+            shown.close();
+            closeDatabase();
+            DatabaseWorker::instance().drain();
+            QFile::remove(databaseFilePath());
+            addCategory(QStringLiteral("AAA")); // a new file, readable
+            if (c.wholeFile) {
+                closeDatabase();
+                DatabaseWorker::instance().drain();
+                QFile file(databaseFilePath());
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                file.write(QByteArray(file.size(), 'x'));
+            } else {
+                damageDatabaseFile();
+            }
+            AppState::instance().setCurrentLanguage(language);
+            shown.open(QSize(1100, 820));
+            LoginPage *login = attemptLogin(kAdminPassword);
+            ASSERT_TRUE(login);
+            EXPECT_EQ(login->errorKey(), QStringLiteral("erreur_db"));
+            const QString shownText = find<QLabel>(QStringLiteral("login_erreur"))->text();
+            const QString own = trIn(language, QString::fromUtf8(c.key));
+            EXPECT_TRUE(shownText.startsWith(trIn(language, u"erreur_db"))) << shownText.toStdString();
+            EXPECT_TRUE(shownText.contains(own)) << shownText.toStdString();
+            EXPECT_GT(shownText.indexOf(QString::fromUtf8(c.sqliteText)), shownText.indexOf(own))
+                << shownText.toStdString();
+            RecoveryPanel *panel = login->recoveryPanel();
+            EXPECT_TRUE(waitFor([panel] { return panel->isVisible() && !panel->isBusy(); }, kWait));
+        }
+    }
+}
+
 // Several backups, one of them another program's file: those that pass are
 // listed newest first, the other never; the checks' progress goes once they
 // are done. Leaving the page while checks remain gives them up.

@@ -3,11 +3,18 @@
 
 #include "support/testsupport.h"
 
+#include "core/appstate.h"
+#include "core/formatting.h"
+#include "core/translations.h"
+#include "data/databaseworker.h"
 #include "data/rowstream.h"
 
+#include <QFile>
 #include <QLocale>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <limits>
 #include <vector>
@@ -144,6 +151,76 @@ TEST_F(AppDatabaseTest, RunActionMapsOutcomes)
     EXPECT_EQ(valued.value, std::optional<qint64>(42));
     EXPECT_THROW(runAction(QStringLiteral("ok"), [] { throw std::runtime_error("autre"); }), std::runtime_error);
     EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM unites"), std::optional<QString>(QStringLiteral("1")));
+}
+
+// The common failures of SQLite are told apart, in French and Arabic, with
+// SQLite's own text kept as the detail; the others stay "err_db" alone.
+TEST_F(AppDatabaseTest, CommonSqliteFailuresHaveTheirOwnTexts)
+{
+    struct Case
+    {
+        int code;
+        const char *key; // "" for the plain "err_db"
+    };
+    const Case cases[] = {
+        {SQLITE_NOTADB, "err_base_pas_une_base"},
+        {SQLITE_CORRUPT, "err_base_endommagee"},
+        {SQLITE_CORRUPT_INDEX, "err_base_endommagee"},
+        {SQLITE_READONLY, "err_base_lecture_seule"},
+        {SQLITE_READONLY_DBMOVED, "err_base_lecture_seule"},
+        {SQLITE_BUSY, "err_base_occupee"},
+        {SQLITE_LOCKED, "err_base_occupee"},
+        {SQLITE_FULL, "err_disque_plein"},
+        {SQLITE_IOERR_WRITE, "err_disque_lecture_ecriture"},
+        {SQLITE_CONSTRAINT_NOTNULL, ""},
+        {0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        const QString text = QString::fromUtf8(sqlite3_errstr(c.code)) + QStringLiteral(" (code ")
+                             + QString::number(c.code) + u')';
+        const ActionResult result =
+            runAction(QStringLiteral("ok_ajoute"), [&] { throw DatabaseError(text, c.code); });
+        const QString key = QString::fromUtf8(c.key);
+        if (key.isEmpty()) {
+            EXPECT_EQ(result, ActionResult::failure(QStringLiteral("err_db")));
+            continue;
+        }
+        EXPECT_EQ(result.messageKey, key);
+        EXPECT_EQ(result.detail, QStringLiteral(" (") + isolateText(text) + u')');
+        // A write job that fails the same way says the same; a loading
+        // failure shows the text after "erreur_db", in either language.
+        const DbFailure failure = DbFailure::of(DatabaseError(text, c.code));
+        EXPECT_EQ(failure.actionResult(), result);
+        for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+            AppState::instance().setCurrentLanguage(language);
+            EXPECT_NE(trIn(language, key), key);
+            EXPECT_EQ(failure.text(), trIn(language, key) + result.detail);
+        }
+        AppState::instance().setCurrentLanguage(QStringLiteral("fr"));
+    }
+
+    // The same from SQLite itself: a write on a connection that may only
+    // read, and a file that is not a database.
+    db.execute(u"PRAGMA query_only = ON");
+    const ActionResult readOnly =
+        runAction(QStringLiteral("ok_ajoute"), [&] { db.execute(u"INSERT INTO unites (nom) VALUES ('kg')"); });
+    db.execute(u"PRAGMA query_only = OFF");
+    EXPECT_EQ(readOnly.messageKey, QStringLiteral("err_base_lecture_seule"));
+    EXPECT_TRUE(readOnly.detail.contains(QStringLiteral("readonly"))) << readOnly.detail.toStdString();
+
+    const QString garbage = temp.folder() + QStringLiteral("/autre.db");
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    const ActionResult notADatabase = runAction(QStringLiteral("ok"), [&] {
+        std::unique_ptr<Connection> other = Connection::openReadOnly(garbage);
+        AppDatabase(*other, Session{}).queryAll(u"SELECT name FROM sqlite_master");
+    });
+    EXPECT_EQ(notADatabase.messageKey, QStringLiteral("err_base_pas_une_base"));
+    EXPECT_TRUE(notADatabase.detail.contains(QStringLiteral("file is not a database")))
+        << notADatabase.detail.toStdString();
 }
 
 TEST_F(AppDatabaseTest, FailedTransactionLeavesNoTrace)

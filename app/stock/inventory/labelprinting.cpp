@@ -40,12 +40,14 @@ void buildAndPrint(QWidget *context, const QString &gridKey, const LabelData &da
     QString error;
     const std::optional<DocumentContext> prepared =
         DocumentBuilder::prepareDocument(languageOf(context), data.establishment, &error);
-    if (prepared) {
-        const QByteArray pdf = buildLabelSheet(*prepared, labelGridNamed(gridKey), data.labels);
-        DocumentBuilder::printDocument(pdf, QStringLiteral("Etiquettes"), &error);
-    }
-    if (!error.isEmpty())
+    if (!prepared) {
         showMessage(context, inv::tr(context, u"erreur_db") + error, false);
+        return;
+    }
+    const QByteArray pdf = buildLabelSheet(*prepared, labelGridNamed(gridKey), data.labels);
+    QString failureKey;
+    if (!DocumentBuilder::printDocument(pdf, QStringLiteral("Etiquettes"), &failureKey))
+        showMessage(context, inv::tr(context, failureKey), false);
 }
 
 void chooseGrid(QWidget *context, const LabelData &data)

@@ -4,8 +4,8 @@
 // small dialog showing how many there are (the last choice comes first and
 // is remembered), then they are laid out on label sheets and handed to the
 // print service under the job name "Etiquettes". No label gives
-// "etiquettes_aucune"; any failure shows "erreur_db" + its text. Interface
-// thread.
+// "etiquettes_aucune"; a failure to read or lay out shows "erreur_db" + its
+// text, a failure of the print service its own message. Interface thread.
 
 #include "data/appdatabase.h"
 #include "documents/labelgrids.h"

@@ -49,8 +49,8 @@ ActionResult deleteItem(AppDatabase &db, qint64 itemId)
     try {
         if (db.exists(u"inventaire_etat", u"id_inventaire", itemId))
             return ActionResult::failure(QStringLiteral("registre_err_mouvement"));
-    } catch (const DatabaseError &) {
-        return ActionResult::failure(QStringLiteral("err_db"));
+    } catch (const DatabaseError &error) {
+        return databaseFailureResult(error);
     }
     return runAction(QStringLiteral("ok_supprime"),
                      [&] { db.execute(u"DELETE FROM inventaire WHERE id = :id", {{QStringLiteral("id"), itemId}}); });

@@ -201,7 +201,7 @@ void DashboardPage::showData()
 void DashboardPage::retranslate()
 {
     m_area->retranslate();
-    m_welcome->setText(inv::tr(u"home_bienvenue") + currentSession().username);
+    m_welcome->setText(inv::tr(u"home_bienvenue") + isolateData(currentSession().username));
     m_noRightText->setText(inv::tr(u"home_aucun_droit"));
     m_recentTitle->setText(inv::tr(u"home_dernieres"));
     m_table->setEmptyText(inv::tr(u"home_aucune"));

@@ -233,7 +233,7 @@ void AssignmentDialog::save()
             return saveAssignment(db, *kind, voucherId, line, chosen);
         },
         [this](const DbOutcome<ActionResult> &outcome) {
-            const ActionResult result = outcome.ok() ? outcome.value() : ActionResult::failure(QStringLiteral("err_db"));
+            const ActionResult result = actionResultOf(outcome);
             setSaving(false);
             if (!result.ok) {
                 m_error->setText(inv::tr(this, result.messageKey) + result.detail);

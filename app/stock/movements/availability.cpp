@@ -1,5 +1,6 @@
 #include "stock/movements/availability.h"
 
+#include "core/formatting.h"
 #include "reference/offices.h"
 #include "stock/quantities/balances.h"
 
@@ -13,7 +14,7 @@ QString productDetail(AppDatabase &db, qint64 productId)
 {
     const std::optional<QString> name = db.queryScalar(u"SELECT nom FROM produits WHERE id = :id",
                                                        {{QStringLiteral("id"), productId}});
-    return QStringLiteral(" (") + name.value_or(QString()) + u')';
+    return nameDetail(name.value_or(QString()));
 }
 
 } // namespace

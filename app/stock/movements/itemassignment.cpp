@@ -21,7 +21,7 @@ const QString kLine = QStringLiteral("ligne");
 
 QString labelDetail(const MovementItem &item)
 {
-    return QStringLiteral(" (") + item.label + u')';
+    return nameDetail(item.label);
 }
 
 MovementItem itemOf(const RowCursor &row, bool attached)

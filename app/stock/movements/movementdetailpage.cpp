@@ -40,7 +40,7 @@ QString historyRoute(const MovementKind &kind)
 
 ActionResult resultOf(const DbOutcome<ActionResult> &outcome)
 {
-    return outcome.ok() ? outcome.value() : ActionResult::failure(QStringLiteral("err_db"));
+    return actionResultOf(outcome);
 }
 
 QPushButton *pageButton(const QString &name, const QString &icon, QWidget *parent)
@@ -209,7 +209,7 @@ void MovementDetailPage::fillCard()
     add(u"mvt_numero", isolateLtr(h.number));
     add(u"col_date", isolateLtr(displayTimestamp(h.date)));
     if (!isWriteOff(m_kind)) {
-        add(u"mvt_bureau", h.office + QStringLiteral(" - ") + h.service);
+        add(u"mvt_bureau", isolateData(h.office) + QStringLiteral(" - ") + isolateData(h.service));
         if (m_kind.kind == u"retour" && !h.motif.isEmpty())
             add(u"mvt_motif", h.motif);
         return;

@@ -1,5 +1,6 @@
 #include "stock/movements/movementeditorpage.h"
 
+#include "common/consultation.h"
 #include "common/datatablecard.h"
 #include "common/datetimepick.h"
 #include "common/entityformdialog.h"
@@ -127,6 +128,9 @@ void MovementEditorPage::buildForm()
     auto *column = new QVBoxLayout(m_form);
     column->setContentsMargins(0, 0, 8, 16);
     column->setSpacing(14);
+    const bool modifiable = canModify(m_kind.voucherPage);
+    if (!modifiable)
+        column->addWidget(consultationBanner(m_form));
 
     // A row of labelled fields; `shares` is each field's stretch.
     const auto group = [this, column](const QList<std::tuple<QString, QWidget *, int>> &fields) {
@@ -279,12 +283,15 @@ void MovementEditorPage::buildForm()
     bottom->addWidget(m_valider);
     column->addLayout(bottom);
     column->addStretch(1);
+    m_add->setEnabled(modifiable);
+    if (!modifiable)
+        setInputsReadOnly(m_form);
     updateValider();
 }
 
 bool MovementEditorPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_dateField && event->type() == QEvent::MouseButtonRelease)
+    if (watched == m_dateField && event->type() == QEvent::MouseButtonRelease && canModify(m_kind.voucherPage))
         pickDate();
     return QWidget::eventFilter(watched, event);
 }
@@ -485,6 +492,8 @@ bool MovementEditorPage::addExactCode(const QString &text)
 
 void MovementEditorPage::addLine(std::optional<int> product, std::optional<double> quantity)
 {
+    if (!canModify(m_kind.voucherPage))
+        return;
     const std::optional<int> index = product ? product : m_selected;
     if (!index || *index < 0 || *index >= m_products.size()) {
         showMessage(this, inv::tr(u"achats_err_produit"), false);
@@ -493,7 +502,7 @@ void MovementEditorPage::addLine(std::optional<int> product, std::optional<doubl
     const MovementProduct &chosen = m_products[*index];
     const std::optional<double> amount = quantity ? quantity : parseDecimal(m_quantity->text());
     if (!amount || !(roundQuantity(*amount) > 0)) {
-        showMessage(this, inv::tr(u"achats_err_quantite") + QStringLiteral(" (") + chosen.name + u')', false);
+        showMessage(this, inv::tr(u"achats_err_quantite") + nameDetail(chosen.name), false);
         return;
     }
     const double q = roundQuantity(*amount);
@@ -532,7 +541,7 @@ void MovementEditorPage::addLine(std::optional<int> product, std::optional<doubl
 
 void MovementEditorPage::removeLine(int row)
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_rows.size() || !canModify(m_kind.voucherPage))
         return;
     m_rows.removeAt(row);
     refreshLines();
@@ -586,9 +595,10 @@ void MovementEditorPage::refreshLines()
         cells.append({QString(), std::nullopt});
         rows.append(cells);
     }
-    m_table->setActionColumn(actionColumn, [this](int row) {
+    const bool modifiable = canModify(m_kind.voucherPage);
+    m_table->setActionColumn(actionColumn, [this, modifiable](int row) {
         return QList<RowAction>{{QStringLiteral("mvt_supprimer_") + QString::number(row), QStringLiteral("delete"),
-                                 theme::kError, inv::tr(u"supprimer"), [this, row] { removeLine(row); }}};
+                                 theme::kError, inv::tr(u"supprimer"), [this, row] { removeLine(row); }, modifiable}};
     });
     m_table->setRows(rows);
     QHeaderView *header = m_table->view()->horizontalHeader();
@@ -611,6 +621,8 @@ void MovementEditorPage::refreshLines()
         m_table->view()->setIndexWidget(m_table->model()->index(i, quantityColumn), cell);
         m_quantityEdits.append(edit);
     }
+    if (!modifiable)
+        setInputsReadOnly(m_table);
     // Two lines of text (name, code) in every font, Arabic's included.
     m_table->view()->verticalHeader()->setDefaultSectionSize(kLineHeight);
     m_table->setFixedHeight(44 + kLineHeight * int(qMax<qsizetype>(2, m_rows.size())) + 6);
@@ -642,7 +654,7 @@ void MovementEditorPage::save()
     for (LineRow &row : m_rows) {
         const std::optional<double> quantity = parseDecimal(row.quantityText);
         if (!quantity) {
-            showMessage(this, inv::tr(u"achats_err_quantite") + QStringLiteral(" (") + row.line.productName + u')',
+            showMessage(this, inv::tr(u"achats_err_quantite") + nameDetail(row.line.productName),
                         false);
             return;
         }

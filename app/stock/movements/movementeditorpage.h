@@ -6,7 +6,8 @@
 // write-off's motif, PV number and observations) and the product lines,
 // and saves everything in one transaction (stock/movements/movements.h);
 // on success it is replaced by the voucher's detail page. Nothing is
-// written before "Valider". Interface thread.
+// written before "Valider". Opened without the right to modify, it says so
+// at its top and its inputs are read-only. Interface thread.
 
 #include "stock/movements/movements.h"
 

@@ -23,11 +23,6 @@ bool isWriteOff(const MovementKind &kind)
     return kind.kind == u"reforme";
 }
 
-QString nameDetail(const QString &name)
-{
-    return QStringLiteral(" (") + name + u')';
-}
-
 ActionResult refusal(const char *key, const QString &detail = QString())
 {
     return ActionResult::failure(QString::fromLatin1(key), detail);

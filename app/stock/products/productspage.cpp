@@ -108,7 +108,7 @@ EntityListConfig productsPageConfig()
     config.insert = insertProduct;
     config.update = updateProduct;
     config.remove = removeProduct;
-    config.rowLabel = [](const TextRow &row) { return row[u"nom"] + QStringLiteral(" (") + row[u"code"] + u')'; };
+    config.rowLabel = [](const TextRow &row) { return isolateData(row[u"nom"]) + nameDetail(row[u"code"]); };
     config.addDefaults = productAddDefaults;
     config.editValues = productEditValues;
     config.extraActions = [](const TextRow &) { return QList<ExtraAction>{productSheetAction()}; };

@@ -58,7 +58,7 @@ QWidget *detailCardLine(const QString &labelKey, const QString &value)
     auto *label = new QLabel(inv::tr(labelKey) + QStringLiteral(" : "), line);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    auto *text = new QLabel(value, line);
+    auto *text = new QLabel(isolateData(value), line);
     text->setObjectName(QStringLiteral("valeur_") + labelKey);
     text->setTextFormat(Qt::PlainText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -218,7 +218,7 @@ void PurchaseDetailPage::fillCard()
     QStringList supplier;
     for (const char16_t *column : {u"fournisseur", u"telephone", u"adresse"}) {
         if (!h[column].isEmpty())
-            supplier.append(h[column]);
+            supplier.append(isolateData(h[column]));
     }
     m_cardLayout->addWidget(detailCardLine(QStringLiteral("col_id"), h[u"id"]));
     m_cardLayout->addWidget(detailCardLine(QStringLiteral("achats_numero"), isolateLtr(h[u"num_achat"])));
@@ -331,7 +331,7 @@ void PurchaseDetailPage::startDelete()
                 self.data(), [id = self->m_id](AppDatabase &db) { return deletePurchase(db, id); },
                 [self](const DbOutcome<ActionResult> &outcome) {
                     const ActionResult result =
-                        outcome.ok() ? outcome.value() : ActionResult::failure(QStringLiteral("err_db"));
+                        actionResultOf(outcome);
                     self->m_deleting = false;
                     showMessage(self, inv::tr(result.messageKey) + result.detail, result.ok);
                     if (result.ok) {

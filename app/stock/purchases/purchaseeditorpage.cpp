@@ -1,5 +1,6 @@
 #include "stock/purchases/purchaseeditorpage.h"
 
+#include "common/consultation.h"
 #include "common/datatablecard.h"
 #include "common/datetimepick.h"
 #include "common/entityformdialog.h"
@@ -38,11 +39,6 @@ constexpr int kRowHeight = 48;
 constexpr int kHeaderHeight = 44;
 constexpr int kLineFieldWidth = 110;
 
-QString nameDetail(const QString &name)
-{
-    return QStringLiteral(" (") + name + u')';
-}
-
 void showError(QWidget *page, const QString &key, const QString &detail = QString())
 {
     showMessage(page, inv::tr(key) + detail, false);
@@ -79,6 +75,8 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
+    if (!m_canModify)
+        column->addWidget(consultationBanner());
 
     auto labelled = [this](const QString &key, QWidget *field) {
         // A line edit's own minimum follows the widest glyph of the font,
@@ -194,7 +192,7 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
         remove.icon = QStringLiteral("delete");
         remove.color = numbered ? theme::kMuted : theme::kError;
         remove.tooltip = inv::tr(numbered ? u"achats_err_ligne_numeros" : u"supprimer");
-        remove.enabled = !numbered;
+        remove.enabled = !numbered && m_canModify;
         remove.trigger = [this, row] { removeLine(row); };
         return {remove};
     });
@@ -209,6 +207,7 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     m_validate->setCursor(Qt::PointingHandCursor);
     connect(m_validate, &QPushButton::clicked, this, &PurchaseEditorPage::save);
     m_validate->setEnabled(m_canModify); // seeing the page is not the right to save
+    m_add->setEnabled(m_canModify);
     buttons->addWidget(m_validate);
     if (m_voucherId) {
         m_cancel = new QPushButton;
@@ -222,6 +221,8 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     buttons->addStretch(1);
     column->addLayout(buttons);
     column->addStretch(1);
+    if (!m_canModify)
+        setInputsReadOnly(content);
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -327,7 +328,7 @@ void PurchaseEditorPage::productChosen(int option)
 bool PurchaseEditorPage::addByExactCode(const QString &text)
 {
     const QString code = text.trimmed().toLower();
-    if (code.isEmpty())
+    if (code.isEmpty() || !m_canModify)
         return false;
     for (int i = 0; i < m_products.size(); ++i) {
         if (m_products[i][u"code"].toLower() == code) {
@@ -340,6 +341,8 @@ bool PurchaseEditorPage::addByExactCode(const QString &text)
 
 void PurchaseEditorPage::addFromEntry()
 {
+    if (!m_canModify)
+        return;
     if (!m_selected) {
         showError(this, QStringLiteral("achats_err_produit"));
         return;
@@ -390,7 +393,7 @@ void PurchaseEditorPage::resetEntry()
 
 void PurchaseEditorPage::removeLine(int row)
 {
-    if (row < 0 || row >= m_entries.size() || m_entries[row].line.numbers > 0)
+    if (!m_canModify || row < 0 || row >= m_entries.size() || m_entries[row].line.numbers > 0)
         return;
     m_entries.removeAt(row);
     markChanged();
@@ -452,6 +455,8 @@ void PurchaseEditorPage::showLines()
         m_total->setFont(bold);
         place(int(m_entries.size()), SubtotalColumn, cellHolder(m_total));
     }
+    if (!m_canModify)
+        setInputsReadOnly(m_table);
     const int shown = m_entries.isEmpty() ? 0 : int(m_entries.size()) + 1;
     m_table->setFixedHeight(kHeaderHeight + 4 + (shown > 0 ? shown * kRowHeight : 90));
     showTotals();
@@ -557,6 +562,8 @@ void PurchaseEditorPage::showEntryExpiry()
 
 void PurchaseEditorPage::pickVoucherDate()
 {
+    if (!m_canModify)
+        return;
     pickDateTime(this, m_date, [this](const QString &stored) {
         if (const std::optional<QDateTime> chosen = parseDateTime(stored)) {
             m_date = *chosen;
@@ -567,6 +574,8 @@ void PurchaseEditorPage::pickVoucherDate()
 
 void PurchaseEditorPage::pickEntryExpiry()
 {
+    if (!m_canModify)
+        return;
     const std::optional<QDateTime> current = parseDateTime(m_entryExpiry);
     pickDay(this, current ? current->date() : m_date.date(),
             [this](const QString &day) {
@@ -578,7 +587,7 @@ void PurchaseEditorPage::pickEntryExpiry()
 
 void PurchaseEditorPage::pickLineExpiry(int row)
 {
-    if (row < 0 || row >= m_entries.size())
+    if (!m_canModify || row < 0 || row >= m_entries.size())
         return;
     const std::optional<QDateTime> current = parseDateTime(m_entries[row].line.expiry);
     const qint64 productId = m_entries[row].line.productId;
@@ -622,7 +631,7 @@ void PurchaseEditorPage::save()
     dbCall(this, [voucher](AppDatabase &db) { return savePurchase(db, voucher); },
            [this](const DbOutcome<ActionResult> &outcome) {
                setBusy(false);
-               ActionResult result = outcome.ok() ? outcome.value() : ActionResult::failure(QStringLiteral("err_db"));
+               ActionResult result = actionResultOf(outcome);
                if (!outcome.ok() && outcome.failure().kind == DbFailure::Kind::AccessDenied)
                    result = ActionResult::failure(QStringLiteral("acces_refuse"));
                if (!result.ok || !result.value) {

@@ -6,7 +6,9 @@
 // expiry), the lines with their editable price and quantity, sub-totals
 // and total, and the save, which goes on to the voucher's detail. Fields
 // stand side by side in a window from 1100 logical pixels, stacked below.
-// Leaving with lines changed and not saved asks first. Interface thread.
+// Leaving with lines changed and not saved asks first. Opened without the
+// right to modify, it says so at its top and its inputs are read-only.
+// Interface thread.
 
 #include "stock/purchases/purchases.h"
 

@@ -1,5 +1,6 @@
 #include "stock/purchases/purchasehistory.h"
 
+#include "core/formatting.h"
 #include "core/quantity.h"
 #include "stock/quantities/balances.h"
 
@@ -130,7 +131,7 @@ ActionResult deletePurchase(AppDatabase &db, qint64 purchaseId)
                     const QString name =
                         tx.queryScalar(u"SELECT nom FROM produits WHERE id = :id", {{QStringLiteral("id"), product}})
                             .value_or(QString());
-                    refuse(QStringLiteral("achats_err_balance"), QStringLiteral(" (") + name + u')');
+                    refuse(QStringLiteral("achats_err_balance"), nameDetail(name));
                 }
             }
         });

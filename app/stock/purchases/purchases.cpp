@@ -12,11 +12,6 @@ namespace inv {
 
 namespace {
 
-QString nameDetail(const QString &name)
-{
-    return QStringLiteral(" (") + name + u')';
-}
-
 [[noreturn]] void refuse(const QString &key, const QString &detail = QString())
 {
     throw ActionRefused(ActionResult::failure(key, detail));
@@ -228,7 +223,7 @@ qint64 writePurchase(AppDatabase &db, const PurchaseVoucher &voucher)
                 db.execute(u"DELETE FROM achats_details WHERE id = :id", {{QStringLiteral("id"), lineId}});
             } else if (roundQuantity(kept->quantity) < double(numbers)) {
                 refuse(QStringLiteral("achats_err_numeros"),
-                       QStringLiteral(" (") + row.text(u"nom") + QStringLiteral(" : ")
+                       QStringLiteral(" (") + isolateData(row.text(u"nom")) + QStringLiteral(" : ")
                            + QString::number(numbers) + u')');
             }
         }

@@ -134,4 +134,31 @@ TEST_F(ProductSheetPrintTest, RowButtonPrintsTheSheetForAUserWhoOnlySees)
     EXPECT_EQ(service.jobs.size(), 1);
 }
 
+// A print that fails is told as a failed print, in the interface language,
+// never as a database error.
+TEST_F(ProductSheetPrintTest, FailedPrintIsToldAsAPrintFailure)
+{
+    const qint64 product = sync([](AppDatabase &db) {
+        db.execute(u"INSERT INTO categories (nom, code) VALUES ('Informatique', 'INF')");
+        db.execute(u"INSERT INTO produits (code, nom, id_categorie, type, stock_initial, prix_achat, created_at) "
+                   u"VALUES ('PRD-00A1B2', 'Écran', 1, 'inventoree', 2, 100, '2025-01-01 08:00:00')");
+        return db.queryScalar(u"SELECT id FROM produits")->toLongLong();
+    });
+    const QString button = QStringLiteral("imprimer_") + QString::number(product);
+    login(invtest::userSession({{QStringLiteral("produits"), true, false}}));
+    invtest::CapturingPrintService failing(PrintStatus::Failed);
+    show(createProductsPage());
+    for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        SCOPED_TRACE(language.toStdString());
+        AppState::instance().setCurrentLanguage(language);
+        clearMessage();
+        ASSERT_TRUE(waitForWidget(button));
+        click(button);
+        ASSERT_TRUE(waitFor([] { return !currentMessage().isEmpty(); }));
+        EXPECT_EQ(currentMessage(), trIn(language, u"impr_echec"));
+        EXPECT_FALSE(currentMessage().contains(trIn(language, u"erreur_db")));
+    }
+    EXPECT_EQ(failing.jobs.size(), 2);
+}
+
 } // namespace
