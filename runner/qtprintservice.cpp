@@ -73,8 +73,17 @@ inv::PrintStatus QtPrintService::printPdf(const QByteArray &pdf, const QString &
         return printWithoutDialog(document, pdf, jobName, pageLayout, queue);
 
     PrintPreview preview(&document, pdf, jobName, QApplication::activeWindow());
-    if (preview.exec() != QDialog::Accepted)
-        return preview.saveFailed() ? printed(false, QStringLiteral("enregistrement du PDF")) : inv::PrintStatus::Cancelled;
+    preview.exec();
+    switch (preview.outcome()) {
+    case PrintPreview::Outcome::Print:
+        break;
+    case PrintPreview::Outcome::Saved:
+        return inv::PrintStatus::Printed;
+    case PrintPreview::Outcome::SaveFailed:
+        return printed(false, QStringLiteral("enregistrement du PDF"));
+    case PrintPreview::Outcome::Cancelled:
+        return inv::PrintStatus::Cancelled;
+    }
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
