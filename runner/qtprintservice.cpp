@@ -88,6 +88,14 @@ inv::PrintStatus QtPrintService::printPdf(const QByteArray &pdf, const QString &
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
     printer.setPageLayout(pageLayout);
+#ifndef _WIN32
+    // The file proposed for printing to a file (without a printer, the
+    // only choice): the job's name in Documents, as the preview saves it.
+    // Naming it switches the printer to PDF output; the default printer, if
+    // any, is chosen again, the name staying as the file's proposal.
+    printer.setOutputFileName(proposedPdfPath(jobName));
+    printer.setOutputFormat(QPrinter::NativeFormat);
+#endif
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setMinMax(1, document.pageCount());
     if (dialog.exec() != QDialog::Accepted)

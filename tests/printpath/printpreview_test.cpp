@@ -1,6 +1,7 @@
 // The host's print preview: it shows the pages of the bytes it is given,
 // cancelling it ends the print before the print dialog, with nothing
-// handed to a printer, and saving writes the bytes without printing.
+// handed to a printer, and saving writes the bytes without printing. The
+// print dialog proposes the job's file in Documents for printing to a file.
 // Pictures in French and Arabic when INVENTAIRE_SCREENSHOTS names a folder.
 
 #include "support/pdfreading.h"
@@ -16,15 +17,19 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QScrollBar>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QComboBox>
 #include <QPrintDialog>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -267,6 +272,49 @@ TEST_F(PrintPreviewTest, SaveWritesTheBytesWithoutPrinting)
         }
     }
     QFile::remove(path);
+}
+
+TEST_F(PrintPreviewTest, PrintToFileProposesTheJobNameInDocuments)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_FALSE(documents.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString expected = QDir(documents).filePath(QStringLiteral("Bureau 12.pdf"));
+    QFile::remove(expected);
+    const QByteArray pdf = officeInventoryPdf(QStringLiteral("fr"), 5);
+    QString proposed;
+    QStringList warnings;
+    bool printAccepted = false;
+    const PrintStatus status = printWatched(pdf, QStringLiteral("Bureau 12"), [&](QWidget *modal) {
+        if (modal->objectName() == u"apercu_impression") {
+            if (auto *print = modal->findChild<QPushButton *>(QStringLiteral("apercu_imprimer")))
+                clickLater(print);
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            warnings.append(box->text());
+            box->reject();
+        } else if (auto *dialog = qobject_cast<QPrintDialog *>(modal)) {
+            if (printAccepted) { // back after a refusal: give up
+                dialog->reject();
+                return;
+            }
+            printAccepted = true;
+            // Printing to a file, as without any printer.
+            if (auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers")))
+                printers->setCurrentIndex(printers->count() - 1);
+            if (auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename")))
+                proposed = file->text();
+            if (auto *buttons = dialog->findChild<QDialogButtonBox *>())
+                clickLater(buttons->button(QDialogButtonBox::Ok));
+        }
+    });
+    EXPECT_EQ(proposed, expected);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    EXPECT_EQ(status, PrintStatus::Printed);
+    QFile written(expected);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), pdf) << "the same bytes, not laid out again";
+    written.close();
+    QFile::remove(expected);
 }
 
 TEST_F(PrintPreviewTest, Screenshots)
