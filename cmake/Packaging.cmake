@@ -8,12 +8,17 @@ set(INVENTAIRE_INSTALL_DIR "lib/inventaire")
 install(TARGETS inventaire RUNTIME DESTINATION "${INVENTAIRE_INSTALL_DIR}")
 install(TARGETS app LIBRARY DESTINATION "${INVENTAIRE_INSTALL_DIR}/data")
 
+# The links are relative (from where the package puts them to the file of
+# the other package), as Debian wants a link within /usr.
 foreach(src dest IN ZIP_LISTS _asset_sources _asset_targets)
     install(CODE "
-        set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${INVENTAIRE_INSTALL_DIR}/data/assets/${dest}\")
+        set(installed \"\${CMAKE_INSTALL_PREFIX}/${INVENTAIRE_INSTALL_DIR}/data/assets/${dest}\")
+        get_filename_component(installedFolder \"\${installed}\" DIRECTORY)
+        file(RELATIVE_PATH target \"\${installedFolder}\" \"${src}\")
+        set(link \"\$ENV{DESTDIR}\${installed}\")
         get_filename_component(folder \"\${link}\" DIRECTORY)
         file(MAKE_DIRECTORY \"\${folder}\")
-        file(CREATE_LINK \"${src}\" \"\${link}\" SYMBOLIC)")
+        file(CREATE_LINK \"\${target}\" \"\${link}\" SYMBOLIC)")
 endforeach()
 
 install(CODE "
@@ -22,6 +27,28 @@ install(CODE "
     file(CREATE_LINK \"../${INVENTAIRE_INSTALL_DIR}/inventaire\" \"\${bin}/inventaire\" SYMBOLIC)")
 
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/inventaire.desktop" DESTINATION share/applications)
+
+# The package's copyright file, its changelog and the manual page, the two
+# last compressed as Debian wants them (gzip -9n: no name or time stamp
+# inside, so the same bytes at every build). The changelog's latest entry
+# is the program's version.
+file(STRINGS "${CMAKE_SOURCE_DIR}/packaging/changelog" _changelog_top LIMIT_COUNT 1)
+if(NOT _changelog_top MATCHES "^inventaire \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/changelog: the latest entry is not version ${PROJECT_VERSION}: ${_changelog_top}")
+endif()
+set(_package_docs)
+foreach(name changelog inventaire.1)
+    set(gzipped "${CMAKE_BINARY_DIR}/packaging/${name}.gz")
+    add_custom_command(OUTPUT "${gzipped}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/packaging"
+        COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh "${CMAKE_SOURCE_DIR}/packaging/${name}" "${gzipped}"
+        DEPENDS "${CMAKE_SOURCE_DIR}/packaging/${name}" VERBATIM)
+    list(APPEND _package_docs "${gzipped}")
+endforeach()
+add_custom_target(package_docs ALL DEPENDS ${_package_docs})
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/copyright" "${CMAKE_BINARY_DIR}/packaging/changelog.gz"
+    DESTINATION share/doc/inventaire)
+install(FILES "${CMAKE_BINARY_DIR}/packaging/inventaire.1.gz" DESTINATION share/man/man1)
 
 # The icons, drawn from the icon font when the package is made.
 set(INVENTAIRE_ICONS_DIR "${CMAKE_BINARY_DIR}/icons/hicolor")
@@ -36,8 +63,9 @@ set(CPACK_PACKAGE_NAME inventaire)
 set(CPACK_PACKAGE_VENDOR "NORDAVEL")
 set(CPACK_PACKAGE_CONTACT "NORDAVEL <inventaire@nordavel.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Material inventory of a public administration")
+# Lines of at most 80 characters, as Debian reads a description.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Products, purchase vouchers with lots and expiry dates, inventory numbers, hand-overs to offices, returns and write-offs, balances, expiry alerts, printed A4 vouchers and backups; French and Arabic.")
+    "Products, purchase vouchers with lots and expiry dates, inventory numbers,\nhand-overs to offices, returns and write-offs, balances, expiry alerts,\nprinted A4 vouchers and backups; French and Arabic.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

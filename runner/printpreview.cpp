@@ -60,7 +60,12 @@ PrintPreview::PrintPreview(QPdfDocument *document, const QByteArray &pdf, const 
     QPushButton *saveButton = buttons->addButton(QDialogButtonBox::Save);
     saveButton->setObjectName(QStringLiteral("apercu_enregistrer"));
     buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("apercu_annuler"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // "Save" is a standard button of the accepting role: only "Print"
+    // accepts the preview, so that saving never goes on to printing.
+    connect(print, &QPushButton::clicked, this, [this] {
+        m_outcome = Outcome::Print;
+        accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &PrintPreview::save);
     row->addWidget(buttons);
@@ -72,11 +77,9 @@ PrintPreview::PrintPreview(QPdfDocument *document, const QByteArray &pdf, const 
     resize(std::min(900, available.width() * 9 / 10), available.height() * 9 / 10);
 }
 
-void PrintPreview::save()
+QString proposedPdfPath(const QString &jobName)
 {
-    // The job name as a file name in the Documents folder: no folder
-    // separators or characters a file name cannot hold.
-    QString name = m_jobName;
+    QString name = jobName;
     static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
     for (QChar &c : name) {
         if (forbidden.contains(c) || c.category() == QChar::Other_Control)
@@ -85,15 +88,19 @@ void PrintPreview::save()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
-    const QString proposed = QDir(folder).filePath(name + QStringLiteral(".pdf"));
-    const QString path = QFileDialog::getSaveFileName(this, QString(), proposed, QStringLiteral("PDF (*.pdf)"));
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
+void PrintPreview::save()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QString(), proposedPdfPath(m_jobName),
+                                                      QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
-        return;
+        return; // back to the preview
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_pdf) != m_pdf.size() || !file.commit()) {
-        m_saveFailed = true;
-        reject();
-    }
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(m_pdf) == m_pdf.size() && file.commit();
+    m_outcome = saved ? Outcome::Saved : Outcome::SaveFailed;
+    done(saved ? QDialog::Accepted : QDialog::Rejected);
 }
 
 } // namespace runner

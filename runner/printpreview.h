@@ -2,8 +2,10 @@
 
 // The print preview: the document's pages as they will be printed, the
 // page in view over the page count ("2 / 5", numbers only), with "Print",
-// "Save" (the same PDF bytes to a chosen file) and "Cancel". Its texts are
-// Qt's own, translated by the application's Qt translator.
+// "Save" (the same PDF bytes to a chosen file) and "Cancel". Only "Print"
+// goes on to the print dialog; the bytes saved end the preview without
+// printing, and a save dialog cancelled leaves the preview open. Its texts
+// are Qt's own, translated by the application's Qt translator.
 // Interface thread.
 
 #include <QDialog>
@@ -12,20 +14,26 @@ class QPdfDocument;
 
 namespace runner {
 
+// The file proposed for a document saved or printed to a file: the job
+// name, without folder separators or characters a file name cannot hold,
+// + ".pdf" in the Documents folder (the home folder when there is none).
+QString proposedPdfPath(const QString &jobName);
+
 class PrintPreview final : public QDialog
 {
 public:
     PrintPreview(QPdfDocument *document, const QByteArray &pdf, const QString &jobName, QWidget *parent);
 
-    // Whether saving failed (the dialog then closes as rejected).
-    bool saveFailed() const { return m_saveFailed; }
+    // How the preview ended.
+    enum class Outcome { Cancelled, Print, Saved, SaveFailed };
+    Outcome outcome() const { return m_outcome; }
 
 private:
     void save();
 
     QByteArray m_pdf;
     QString m_jobName;
-    bool m_saveFailed = false;
+    Outcome m_outcome = Outcome::Cancelled;
 };
 
 } // namespace runner

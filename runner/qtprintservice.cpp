@@ -73,12 +73,29 @@ inv::PrintStatus QtPrintService::printPdf(const QByteArray &pdf, const QString &
         return printWithoutDialog(document, pdf, jobName, pageLayout, queue);
 
     PrintPreview preview(&document, pdf, jobName, QApplication::activeWindow());
-    if (preview.exec() != QDialog::Accepted)
-        return preview.saveFailed() ? printed(false, QStringLiteral("enregistrement du PDF")) : inv::PrintStatus::Cancelled;
+    preview.exec();
+    switch (preview.outcome()) {
+    case PrintPreview::Outcome::Print:
+        break;
+    case PrintPreview::Outcome::Saved:
+        return inv::PrintStatus::Printed;
+    case PrintPreview::Outcome::SaveFailed:
+        return printed(false, QStringLiteral("enregistrement du PDF"));
+    case PrintPreview::Outcome::Cancelled:
+        return inv::PrintStatus::Cancelled;
+    }
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
     printer.setPageLayout(pageLayout);
+#ifndef _WIN32
+    // The file proposed for printing to a file (without a printer, the
+    // only choice): the job's name in Documents, as the preview saves it.
+    // Naming it switches the printer to PDF output; the default printer, if
+    // any, is chosen again, the name staying as the file's proposal.
+    printer.setOutputFileName(proposedPdfPath(jobName));
+    printer.setOutputFormat(QPrinter::NativeFormat);
+#endif
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setMinMax(1, document.pageCount());
     if (dialog.exec() != QDialog::Accepted)

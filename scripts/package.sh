@@ -13,6 +13,6 @@ if [ ${#missing[@]} -gt 0 ]; then
     $SUDO apt-get update -q && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build --parallel "$(nproc)" --target inventaire app desktop_icons
+cmake --build build --parallel "$(nproc)" --target inventaire app desktop_icons package_docs
 (cd build && cpack -G DEB > /dev/null)
 ls -1 build/inventaire_*.deb | tail -1

@@ -20,6 +20,8 @@ PACKAGES=(
     fonts-hosny-amiri fonts-material-design-icons-iconfont fonts-dejavu-core fontconfig
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev apache2-utils poppler-utils unzip zbar-tools
+    # the package test's checks of the desktop entry and of the .deb
+    desktop-file-utils lintian
     # the ThreadSanitizer script's report checker (GCC's TSan runtime comes with g++)
     python3
 )

@@ -4,8 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -216,15 +216,41 @@ double shownWidth(const QString &text)
     return std::min(60.0, std::max(8.0, text.size() * 1.1 + 2));
 }
 
-std::optional<QString> writeXlsx(const ExportSheet &sheet, const QString &path, const ExportProgress &progress)
+// Reserves a new file beside `path` for the workbook to be written in.
+// Created as any new file of the user is (the permissions the user's mask
+// leaves; a temporary file's would be the owner's only), or with the
+// permissions of the file it will replace, as a .csv export keeps them.
+std::optional<QString> reserveBeside(const QString &path, QString *error)
 {
     const QFileInfo target(path);
-    QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!reserve.open())
-        return reserve.errorString();
-    reserve.setAutoRemove(false);
-    const QString temporary = reserve.fileName();
-    reserve.close();
+    const QString stem = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.';
+    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = stem;
+        for (int i = 0; i < 6; ++i)
+            name.append(letters.at(int(QRandomGenerator::global()->bounded(letters.size()))));
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (target.exists())
+                file.setPermissions(QFile::permissions(path));
+            return name;
+        }
+        if (!QFileInfo::exists(name)) { // not a name already taken: a folder that refuses it
+            *error = file.errorString();
+            return std::nullopt;
+        }
+    }
+    *error = QStringLiteral("xlsx");
+    return std::nullopt;
+}
+
+std::optional<QString> writeXlsx(const ExportSheet &sheet, const QString &path, const ExportProgress &progress)
+{
+    QString reserveError;
+    const std::optional<QString> reserved = reserveBeside(path, &reserveError);
+    if (!reserved)
+        return reserveError;
+    const QString temporary = *reserved;
     const QByteArray temporaryName = QFile::encodeName(temporary);
     const QByteArray scratch = QFile::encodeName(QDir::tempPath());
 

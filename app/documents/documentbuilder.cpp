@@ -290,6 +290,21 @@ void prepareTextDocument(QTextDocument &document, const DocumentContext &context
     document.setTextWidth(units(width));
 }
 
+// The text of a line with the spaces inside its unbroken values made
+// no-break spaces: the line may still break between the values.
+QString withUnbrokenValues(const DocumentBlock &block)
+{
+    QString text = block.text;
+    for (const TextSpan &span : block.unbroken) {
+        const qsizetype end = std::min(text.size(), span.start + span.length);
+        for (qsizetype i = std::max<qsizetype>(0, span.start); i < end; ++i) {
+            if (text[i] == u' ')
+                text[i] = QChar::Nbsp;
+        }
+    }
+    return text;
+}
+
 // A block other than a space or a table with a header row.
 void writeBlock(Writer &writer, const DocumentBlock &block)
 {
@@ -298,13 +313,13 @@ void writeBlock(Writer &writer, const DocumentBlock &block)
         writer.paragraph(block.text, writer.charFormat(17, true), Qt::AlignHCenter, 10, 10);
         break;
     case DocumentBlock::Kind::Information:
-        writer.paragraph(block.text, writer.charFormat(12), writer.startSide());
+        writer.paragraph(withUnbrokenValues(block), writer.charFormat(12), writer.startSide());
         break;
     case DocumentBlock::Kind::Details:
         writer.details(block.rows);
         break;
     case DocumentBlock::Kind::Total:
-        writer.paragraph(block.text, writer.charFormat(13, true), writer.endSide());
+        writer.paragraph(withUnbrokenValues(block), writer.charFormat(13, true), writer.endSide());
         break;
     case DocumentBlock::Kind::Signatures:
         writer.signatures(block.captions);
@@ -371,9 +386,9 @@ std::vector<BodyPart> bodyParts(const DocumentContext &context, const DocumentBl
             QList<double> widths;
             for (const double points : block.fixedWidths)
                 widths.append(units(points));
-            parts.push_back(TablePart{GridTable(block.headers, block.rows, widths, tableFont(context, true),
-                                                tableFont(context, false), context.rightToLeft(), units(width),
-                                                metrics),
+            parts.push_back(TablePart{GridTable(block.headers, block.rows, widths, block.columnBreaks,
+                                                tableFont(context, true), tableFont(context, false),
+                                                context.rightToLeft(), units(width), metrics),
                                       units(pending + kTableTopGap)});
             pending = 0;
             continue;

@@ -34,16 +34,33 @@ struct DocumentContext
     bool rightToLeft() const { return language == u"ar"; }
 };
 
+// Where the texts of a table column may go on to a new line.
+enum class LineBreaks
+{
+    Words,  // between words: free text (names, captions)
+    Value,  // nowhere: one value (a number, a code, a date, a quantity, an amount)
+    Values, // only after the ", " between values, never inside one (lists of inventory numbers)
+};
+
+// A part of a text, from `start` for `length` characters.
+struct TextSpan
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+
 // One block of a document body, in reading order.
 struct DocumentBlock
 {
     enum class Kind { Title, Information, Space, Table, Details, Total, Signatures };
     Kind kind = Kind::Space;
     QString text;                 // Title, Information, Total
+    QList<TextSpan> unbroken;     // Information, Total: the values of `text` that stay on one line
     double points = 0;            // Space: its height
     QStringList headers;          // Table: header row (logical order)
     QList<QStringList> rows;      // Table and Details: cells (logical order)
     QList<double> fixedWidths;    // Table: width in points per column, 0 when free
+    QList<LineBreaks> columnBreaks; // Table: per column, Words when missing
     QStringList captions;         // Signatures: translated captions
 };
 

@@ -30,6 +30,37 @@ int layOut(QTextLayout &layout, double width)
     return std::max(1, lines);
 }
 
+// Room given beyond a line's measured values when the cell is laid out
+// again, so that measuring and laying out never disagree by a rounding.
+constexpr double kMeasureSlack = 1;
+
+// Where each value of `text` begins: the whole text is one value, or the
+// values are separated by ", ".
+QList<qsizetype> valueStartsOf(const QString &text, LineBreaks breaks)
+{
+    QList<qsizetype> starts{0};
+    if (breaks != LineBreaks::Values)
+        return starts;
+    const QString separator = QStringLiteral(", ");
+    for (qsizetype at = text.indexOf(separator); at >= 0; at = text.indexOf(separator, at + 1)) {
+        if (at + separator.size() < text.size())
+            starts.append(at + separator.size());
+    }
+    return starts;
+}
+
+// Where value `k` ends: before the space of the separator that follows it.
+qsizetype valueEnd(const QList<qsizetype> &starts, qsizetype k, qsizetype length)
+{
+    return k + 1 < starts.size() ? starts[k + 1] - 1 : length;
+}
+
+// Width of characters [from, to) of a line.
+double spanWidth(const QTextLine &line, qsizetype from, qsizetype to)
+{
+    return std::abs(line.cursorToX(int(to)) - line.cursorToX(int(from)));
+}
+
 } // namespace
 
 Qt::LayoutDirection textDirectionIn(const QString &text, bool rightToLeftDocument)
@@ -45,8 +76,8 @@ Qt::LayoutDirection textDirectionIn(const QString &text, bool rightToLeftDocumen
 }
 
 GridTable::GridTable(const QStringList &headers, const QList<QStringList> &rows, const QList<double> &fixedWidths,
-                     const QFont &headerFont, const QFont &cellFont, bool rightToLeft, double width,
-                     const GridMetrics &metrics)
+                     const QList<LineBreaks> &breaks, const QFont &headerFont, const QFont &cellFont,
+                     bool rightToLeft, double width, const GridMetrics &metrics)
     : m_width(width), m_rtl(rightToLeft), m_metrics(metrics)
 {
     const qsizetype columns = std::max(headers.size(), fixedWidths.size());
@@ -70,6 +101,17 @@ GridTable::GridTable(const QStringList &headers, const QList<QStringList> &rows,
             cell.lines = layOut(*cell.layout, kUnbounded);
             cell.minWidth = cell.layout->minimumWidth() + 2 * m_metrics.padding;
             cell.maxWidth = cell.layout->maximumWidth() + 2 * m_metrics.padding;
+            const LineBreaks kind = r == 0 ? LineBreaks::Words : breaks.value(c, LineBreaks::Words);
+            if (kind != LineBreaks::Words && cell.lines == 1 && !text.isEmpty()) {
+                // The column must hold its widest value, not only its widest word.
+                cell.valueStarts = valueStartsOf(text, kind);
+                const QTextLine line = cell.layout->lineAt(0);
+                double widest = 0;
+                for (qsizetype k = 0; k < cell.valueStarts.size(); ++k)
+                    widest = std::max(widest, spanWidth(line, cell.valueStarts[k],
+                                                        valueEnd(cell.valueStarts, k, text.size())));
+                cell.minWidth = std::max(cell.minWidth, widest + 2 * m_metrics.padding);
+            }
         }
     }
 
@@ -146,7 +188,35 @@ void GridTable::wrap(Cell &cell, double width) const
 {
     if (cell.maxWidth <= width + 0.01)
         return;
+    if (!cell.valueStarts.isEmpty()) {
+        wrapValues(cell, width);
+        return;
+    }
     cell.lines = layOut(*cell.layout, std::max(1.0, width - 2 * m_metrics.padding));
+}
+
+// Each line takes as many whole values as it holds; the space after the
+// ", " that ends a line becomes a line separator, and the text is laid out
+// again. A value wider than the column alone still breaks where it must.
+void GridTable::wrapValues(Cell &cell, double width) const
+{
+    const double available = std::max(1.0, width - 2 * m_metrics.padding);
+    const QTextLine line = cell.layout->lineAt(0);
+    const QString text = cell.layout->text();
+    const QList<qsizetype> &starts = cell.valueStarts;
+    QString broken = text;
+    qsizetype first = 0; // the first value of the line being filled
+    for (qsizetype k = 1; k < starts.size(); ++k) {
+        if (spanWidth(line, starts[first], valueEnd(starts, k, text.size())) > available) {
+            broken[starts[k] - 1] = QChar::LineSeparator;
+            first = k;
+        }
+    }
+    auto layout = std::make_unique<QTextLayout>(broken, cell.layout->font());
+    layout->setTextOption(cell.layout->textOption());
+    layout->setCacheEnabled(true);
+    cell.lines = layOut(*layout, available + kMeasureSlack);
+    cell.layout = std::move(layout);
 }
 
 int GridTable::lineCount(int row) const

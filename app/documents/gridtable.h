@@ -6,7 +6,12 @@
 // are placed page by page with the header row repeated at the top of each
 // page the table runs onto. A row taller than what is left of a page is
 // moved to the next one; a row taller than a whole page is cut between two
-// of its lines. Work in layout units (a tenth of a point). Interface thread.
+// of its lines. A column of values (codes, numbers, lists of inventory
+// numbers) breaks its texts only between values, never inside one, unless
+// a single value is wider than the column. Work in layout units (a tenth of
+// a point). Interface thread.
+
+#include "documents/documentdata.h"
 
 #include <QFont>
 #include <QList>
@@ -37,11 +42,13 @@ class GridTable
 {
 public:
     // `fixedWidths` in layout units per column, 0 for a column sized by
-    // its content; cells and headers in logical order (the first column on
-    // the start side: the right in a right-to-left table).
+    // its content; `breaks` says where the data cells of each column may
+    // go on to a new line (Words when missing); cells and headers in
+    // logical order (the first column on the start side: the right in a
+    // right-to-left table).
     GridTable(const QStringList &headers, const QList<QStringList> &rows, const QList<double> &fixedWidths,
-              const QFont &headerFont, const QFont &cellFont, bool rightToLeft, double width,
-              const GridMetrics &metrics);
+              const QList<LineBreaks> &breaks, const QFont &headerFont, const QFont &cellFont, bool rightToLeft,
+              double width, const GridMetrics &metrics);
     int rowCount() const { return int(m_rows.size()) - 1; } // data rows
     int lineCount(int row) const;                           // lines of data row `row`
     // Height of the header row with its borders above and below.
@@ -70,12 +77,14 @@ private:
     struct Cell
     {
         std::unique_ptr<QTextLayout> layout; // none once released
-        double minWidth = 0;                 // widest word, padding included
+        double minWidth = 0;                 // widest word (or value), padding included
         double maxWidth = 0;                 // the whole text on one line, padding included
         int lines = 1;
+        QList<qsizetype> valueStarts;        // where each value begins; empty for free text
     };
     void placeColumns(double available, const QList<double> &fixed);
     void wrap(Cell &cell, double width) const;
+    void wrapValues(Cell &cell, double width) const;
     double paintRow(QPainter &painter, const std::vector<Cell> &cells, double top, int firstLine, int endLine,
                     bool header) const;
 

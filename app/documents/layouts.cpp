@@ -24,18 +24,39 @@ QString rowNumber(qsizetype index)
     return QString::number(index + 1);
 }
 
-// The table of a layout: "#" first at its fixed width, then `headerKeys`.
-DocumentBlock numberedTable(const DocumentContext &context, const QStringList &headerKeys,
+// One column of a layout's table: its caption and where its texts may
+// break.
+struct Column
+{
+    QString key;
+    LineBreaks breaks = LineBreaks::Value;
+};
+
+// The table of a layout: "#" first at its fixed width, then `columns`.
+DocumentBlock numberedTable(const DocumentContext &context, const QList<Column> &columns,
                             const QList<QStringList> &rows)
 {
     QStringList headers{QStringLiteral("#")};
     QList<double> widths{kRowNumberWidth};
-    for (const QString &key : headerKeys) {
-        headers.append(caption(context, key));
+    QList<LineBreaks> breaks{LineBreaks::Value};
+    for (const Column &column : columns) {
+        headers.append(caption(context, column.key));
         widths.append(0);
+        breaks.append(column.breaks);
     }
-    return documentTable(context, headers, rows, widths);
+    DocumentBlock table = documentTable(context, headers, rows, widths);
+    table.columnBreaks = breaks;
+    return table;
 }
+
+// Free texts (names) break between words; codes, numbers, dates,
+// quantities and amounts stay whole.
+const Column kCodeColumn{QStringLiteral("col_code")};
+const Column kProductColumn{QStringLiteral("achats_produit"), LineBreaks::Words};
+const Column kQuantityColumn{QStringLiteral("col_quantite")};
+// The inventory numbers of a line: each with its serial number stays on
+// one line; the list breaks between them.
+const Column kNumbersColumn{QStringLiteral("impr_numeros"), LineBreaks::Values};
 
 } // namespace
 
@@ -54,14 +75,35 @@ DocumentBlock documentTitle(const DocumentContext &, const QString &text)
 
 namespace {
 
-// A line "label : value" of the given kind.
+// A line "label : value" of the given kind; `unbroken` are spans of the
+// value that stay on one line.
 DocumentBlock labelledLine(DocumentBlock::Kind kind, const DocumentContext &context, QStringView labelKey,
-                           const QString &value)
+                           const QString &value, const QList<TextSpan> &unbroken = {})
 {
     DocumentBlock block;
     block.kind = kind;
-    block.text = caption(context, labelKey) + QStringLiteral(" : ") + isolateData(value);
+    const QString shown = isolateData(value);
+    block.text = caption(context, labelKey) + QStringLiteral(" : ");
+    // A value with direction controls of its own is isolated whole, and
+    // its spans no longer fall where they were: it breaks as any text.
+    if (shown == value) {
+        for (const TextSpan &span : unbroken)
+            block.unbroken.append({block.text.size() + span.start, span.length});
+    }
+    block.text += shown;
     return block;
+}
+
+// The whole of `value`, as one span.
+QList<TextSpan> whole(const QString &value)
+{
+    return {TextSpan{0, value.size()}};
+}
+
+// An information line whose value is one value (a date, a number).
+DocumentBlock informationValue(const DocumentContext &context, QStringView labelKey, const QString &value)
+{
+    return labelledLine(DocumentBlock::Kind::Information, context, labelKey, value, whole(value));
 }
 
 } // namespace
@@ -92,7 +134,7 @@ DocumentBlock documentTable(const DocumentContext &, const QStringList &headers,
 
 DocumentBlock totalLine(const DocumentContext &context, QStringView labelKey, const QString &value)
 {
-    return labelledLine(DocumentBlock::Kind::Total, context, labelKey, value);
+    return labelledLine(DocumentBlock::Kind::Total, context, labelKey, value, whole(value));
 }
 
 DocumentBlock signatureRow(const DocumentContext &context, const QStringList &captionKeys)
@@ -116,16 +158,24 @@ QStringList movementSignatureKeys(QStringView kind)
 DocumentBlocks purchaseVoucherContent(const DocumentContext &context, const PurchaseVoucherHeader &header,
                                       const QList<PurchaseVoucherLine> &lines, double total, bool hasExpiry)
 {
-    QStringList supplier;
-    for (const QString &part : {header.supplier, header.address, header.telephone}) {
-        if (!part.isEmpty())
-            supplier.append(part);
+    // Name, address and telephone: the line breaks between them or between
+    // the words of the name and the address, never inside the number.
+    QString supplier;
+    QList<TextSpan> unbroken;
+    const QString *parts[] = {&header.supplier, &header.address, &header.telephone};
+    for (const QString *part : parts) {
+        if (part->isEmpty())
+            continue;
+        if (!supplier.isEmpty())
+            supplier += QStringLiteral(" - ");
+        if (part == &header.telephone)
+            unbroken.append({supplier.size(), part->size()});
+        supplier += *part;
     }
-    QStringList headerKeys{QStringLiteral("col_code"), QStringLiteral("achats_produit"),
-                           QStringLiteral("col_quantite")};
+    QList<Column> columns{kCodeColumn, kProductColumn, kQuantityColumn};
     if (hasExpiry)
-        headerKeys.append(QStringLiteral("achats_peremption"));
-    headerKeys.append({QStringLiteral("impr_prix_unitaire"), QStringLiteral("achats_sous_total")});
+        columns.append(Column{QStringLiteral("achats_peremption")});
+    columns.append({Column{QStringLiteral("impr_prix_unitaire")}, Column{QStringLiteral("achats_sous_total")}});
 
     QList<QStringList> rows;
     rows.reserve(lines.size());
@@ -139,10 +189,10 @@ DocumentBlocks purchaseVoucherContent(const DocumentContext &context, const Purc
     }
     return {
         documentTitle(context, caption(context, u"impr_bon_achat") + u' ' + header.number),
-        informationLine(context, u"col_date", printedTimestamp(header.date)),
-        informationLine(context, u"achats_fournisseur", supplier.join(QStringLiteral(" - "))),
+        informationValue(context, u"col_date", printedTimestamp(header.date)),
+        labelledLine(DocumentBlock::Kind::Information, context, u"achats_fournisseur", supplier, unbroken),
         documentSpace(12),
-        numberedTable(context, headerKeys, rows),
+        numberedTable(context, columns, rows),
         documentSpace(12),
         totalLine(context, u"achats_total", formatAmount(total)),
     };
@@ -156,7 +206,7 @@ DocumentBlocks movementVoucherContent(const DocumentContext &context, QStringVie
     const bool writeOff = kind == u"reforme";
     DocumentBlocks blocks{
         documentTitle(context, caption(context, QStringLiteral("impr_") + kind.toString()) + u' ' + header.number),
-        informationLine(context, u"col_date", printedTimestamp(header.date)),
+        informationValue(context, u"col_date", printedTimestamp(header.date)),
     };
     if (!writeOff)
         blocks.append(informationLine(context, u"mvt_bureau", officeLabel(header.office, header.service)));
@@ -165,16 +215,16 @@ DocumentBlocks movementVoucherContent(const DocumentContext &context, QStringVie
     if (writeOff) {
         blocks.append(informationLine(context, u"mvt_motif", caption(context, QStringLiteral("motif_") + header.motif)));
         if (!header.reportNumber.isEmpty())
-            blocks.append(informationLine(context, u"mvt_num_pv", header.reportNumber));
+            blocks.append(informationValue(context, u"mvt_num_pv", header.reportNumber));
         if (!header.observations.isEmpty())
             blocks.append(informationLine(context, u"mvt_observations", header.observations));
     }
     blocks.append(documentSpace(12));
 
-    QStringList headerKeys{QStringLiteral("col_code"), QStringLiteral("achats_produit")};
+    QList<Column> columns{kCodeColumn, kProductColumn};
     if (writeOff)
-        headerKeys.append(QStringLiteral("mvt_provenance"));
-    headerKeys.append({QStringLiteral("col_quantite"), QStringLiteral("impr_numeros")});
+        columns.append(Column{QStringLiteral("mvt_provenance"), LineBreaks::Words});
+    columns.append({kQuantityColumn, kNumbersColumn});
     QList<QStringList> rows;
     rows.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -186,7 +236,7 @@ DocumentBlocks movementVoucherContent(const DocumentContext &context, QStringVie
         row.append(line.type == u"inventoree" ? itemTexts.value(i) : QStringLiteral("-"));
         rows.append(row);
     }
-    blocks.append(numberedTable(context, headerKeys, rows));
+    blocks.append(numberedTable(context, columns, rows));
     blocks.append(documentSpace(40));
     blocks.append(signatureRow(context, signatureKeys));
     return blocks;
@@ -204,10 +254,7 @@ DocumentBlocks officeInventoryContent(const DocumentContext &context, const Offi
     return {
         documentTitle(context, caption(context, u"impr_inventaire_bureau") + QStringLiteral(" : ")
                                    + officeLabel(inventory.office, inventory.service)),
-        numberedTable(context,
-                      {QStringLiteral("col_code"), QStringLiteral("achats_produit"), QStringLiteral("col_quantite"),
-                       QStringLiteral("impr_numeros")},
-                      rows),
+        numberedTable(context, {kCodeColumn, kProductColumn, kQuantityColumn, kNumbersColumn}, rows),
         documentSpace(40),
         signatureRow(context, {QStringLiteral("impr_sig_magasinier"), QStringLiteral("impr_sig_service")}),
     };
@@ -239,8 +286,9 @@ DocumentBlocks productSheetContent(const DocumentContext &context, const Product
         details,
         documentSpace(14),
         numberedTable(context,
-                      {QStringLiteral("col_type_action"), QStringLiteral("col_date"), QStringLiteral("col_num"),
-                       QStringLiteral("col_quantite"), QStringLiteral("col_detail"), QStringLiteral("col_balance")},
+                      {Column{QStringLiteral("col_type_action"), LineBreaks::Words}, Column{QStringLiteral("col_date")},
+                       Column{QStringLiteral("col_num")}, kQuantityColumn,
+                       Column{QStringLiteral("col_detail"), LineBreaks::Words}, Column{QStringLiteral("col_balance")}},
                       rows),
         documentSpace(12),
         totalLine(context, u"col_balance", formatQuantity(sheet.finalBalance) + u' ' + sheet.unit),

@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace inv;
 
 namespace {
@@ -152,6 +154,46 @@ TEST(TableExport, NothingHalfWrittenUnderTheName)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
     EXPECT_TRUE(writeSpreadsheet(sheet, dir.filePath(QStringLiteral("missing/folder/x.xlsx"))).has_value());
     EXPECT_TRUE(writeSpreadsheet(sheet, dir.filePath(QStringLiteral("missing/folder/x.csv"))).has_value());
+}
+
+TEST(TableExport, WorkbookGetsTheModeOfAnyNewFile)
+{
+    // The user's file-creation mask applies to a new workbook as to a new
+    // .csv file; a replaced file keeps its mode, as the .csv keeps it.
+    struct Case
+    {
+        mode_t mask;
+        std::optional<QFileDevice::Permissions> previous; // the file replaced, if any
+        QFileDevice::Permissions expected;
+    };
+    using P = QFileDevice;
+    const QList<Case> cases{
+        {022, std::nullopt, P::ReadOwner | P::WriteOwner | P::ReadGroup | P::ReadOther},
+        {027, std::nullopt, P::ReadOwner | P::WriteOwner | P::ReadGroup},
+        {002, std::nullopt, P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup | P::ReadOther},
+        {022, P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup, P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup},
+    };
+    const QFileDevice::Permissions userBits = P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::WriteGroup
+                                              | P::ExeGroup | P::ReadOther | P::WriteOther | P::ExeOther;
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n);
+        const mode_t before = ::umask(c.mask);
+        for (const char *suffix : {"xlsx", "csv"}) {
+            const QString path = dir.filePath(QStringLiteral("liste%1.%2").arg(n).arg(QLatin1String(suffix)));
+            if (c.previous) {
+                QFile old(path);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.close();
+                ASSERT_TRUE(old.setPermissions(*c.previous));
+            }
+            EXPECT_EQ(writeSpreadsheet(sampleSheet(false), path), std::nullopt);
+            EXPECT_EQ(QFile::permissions(path) & userBits, c.expected) << suffix;
+        }
+        ::umask(before);
+        ++n;
+    }
 }
 
 class ListExportTest : public invtest::PageTest

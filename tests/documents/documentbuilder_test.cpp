@@ -160,6 +160,69 @@ TEST_F(DocumentBuilderTest, RowTallerThanAPageIsCutBetweenLinesWithoutLoss)
     EXPECT_TRUE(pdf.pageText(pdf.pageCount() - 1).contains(QStringLiteral("Le magasinier")));
 }
 
+// Whether `text` is in the document, all of it on one line (a line of
+// 12 pt text is about 21 pt high; its digits and capitals about 9 pt).
+bool onOneLine(PdfReading &pdf, const QString &text)
+{
+    for (int page = 0; page < pdf.pageCount(); ++page) {
+        const QRectF bounds = pdf.boundsOf(page, text);
+        if (!bounds.isEmpty())
+            return bounds.height() < 16;
+    }
+    return false;
+}
+
+TEST_F(DocumentBuilderTest, ValuesBreakOnlyBetweenValues)
+{
+    // Lists of inventory numbers long enough to take several lines of
+    // their cell (fourteen numbers, each over 100 pt wide, on a 531 pt
+    // page), their lengths varied so that the lines end at many places:
+    // every number, with its serial, stays on one line.
+    QString error;
+    const auto context = DocumentBuilder::prepareDocument(QStringLiteral("fr"), kEstablishment, &error);
+    ASSERT_TRUE(context.has_value()) << error.toStdString();
+    QList<MovementVoucherLine> lines;
+    QStringList itemTexts;
+    QStringList labels;
+    for (int line = 0; line < 4; ++line) {
+        lines.append({QStringLiteral("INF-%1").arg(line), QStringLiteral("Ordinateur portable"),
+                      QStringLiteral("inventoree"), QStringLiteral("Pièce"), QStringLiteral("14.0"),
+                      QStringLiteral("Bureau %1 - Finances").arg(line)});
+        QStringList items;
+        for (int i = 0; i < 14; ++i) {
+            const int n = line * 20 + i + 75;
+            const QString label = QStringLiteral("%1/RES/2025 (SN SN20E%2)").arg(n).arg(QString(i % 5 + 1, u'A') + u'3');
+            items.append(label);
+        }
+        labels += items;
+        itemTexts.append(items.join(QStringLiteral(", ")));
+    }
+    const MovementVoucherHeader header{QStringLiteral("RF-00003"), QStringLiteral("2025-03-04 09:15:00"), {}, {},
+                                       QStringLiteral("vetuste"), QStringLiteral("PV/2025/7"), {}};
+    PdfReading voucher(DocumentBuilder::buildDocument(*context, [&](const DocumentContext &document) {
+        return movementVoucherContent(document, u"reforme", header, lines, itemTexts, movementSignatureKeys(u"reforme"));
+    }));
+    ASSERT_TRUE(voucher.ok());
+    for (const QString &label : std::as_const(labels))
+        EXPECT_TRUE(onOneLine(voucher, label)) << label.toStdString();
+
+    // A supplier's telephone number at the end of a line that fills up
+    // one character more each time: it never breaks inside.
+    const QString telephone = QStringLiteral("05 77 76 25 37");
+    for (int k = 0; k < 60; ++k) {
+        const PurchaseVoucherHeader purchase{QStringLiteral("BA-00012"), QStringLiteral("2025-03-04 09:15:00"),
+                                             QStringLiteral("Papeterie Générale du Centre"),
+                                             QStringLiteral("Zone d'activités ") + QString(k + 5, u'n')
+                                                 + QStringLiteral(" Alger"),
+                                             telephone};
+        PdfReading pdf(DocumentBuilder::buildDocument(*context, [&](const DocumentContext &document) {
+            return purchaseVoucherContent(document, purchase, {}, 0, false);
+        }));
+        ASSERT_TRUE(pdf.ok());
+        EXPECT_TRUE(onOneLine(pdf, telephone)) << k;
+    }
+}
+
 TEST_F(DocumentBuilderTest, ArabicMirrorsTheHeaderAndTheColumns)
 {
     const Establishment arabic{QStringLiteral("مديرية الوسائل"), QStringLiteral("وزارة"), QString()};
@@ -339,8 +402,13 @@ TEST_F(DocumentBuilderTest, Screenshots)
              [&](const DocumentContext &c) { return purchaseVoucherContent(c, purchase, purchaseLines, 81251, true); }},
             {QStringLiteral("reforme"),
              [&](const DocumentContext &c) {
-                 return movementVoucherContent(c, u"reforme", writeOff, writeOffLines,
-                                               {QStringLiteral("12/INF/2024 (SN CN-889), 13/INF/2024"), QString()},
+                 // A list of numbers over several lines of its cell.
+                QStringList numbers;
+                for (int n = 12; n < 30; ++n)
+                    numbers.append(n % 3 == 0 ? QStringLiteral("%1/INF/2024 (SN CN-88%2)").arg(n).arg(n)
+                                              : QStringLiteral("%1/INF/2024").arg(n));
+                return movementVoucherContent(c, u"reforme", writeOff, writeOffLines,
+                                               {numbers.join(QStringLiteral(", ")), QString()},
                                                movementSignatureKeys(u"reforme"));
              }},
             {QStringLiteral("inventaire_bureau"),

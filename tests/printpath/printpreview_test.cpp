@@ -1,7 +1,8 @@
 // The host's print preview: it shows the pages of the bytes it is given,
-// and cancelling it ends the print before the print dialog, with nothing
-// handed to a printer. Pictures in French and Arabic when
-// INVENTAIRE_SCREENSHOTS names a folder.
+// cancelling it ends the print before the print dialog, with nothing
+// handed to a printer, and saving writes the bytes without printing. The
+// print dialog proposes the job's file in Documents for printing to a file.
+// Pictures in French and Arabic when INVENTAIRE_SCREENSHOTS names a folder.
 
 #include "support/pdfreading.h"
 #include "support/scopedclock.h"
@@ -16,11 +17,17 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QScrollBar>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QComboBox>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QTest>
@@ -28,6 +35,8 @@
 #include <QTranslator>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace inv;
 
@@ -176,6 +185,136 @@ TEST_F(PrintPreviewTest, CancelEndsThePrintBeforeThePrintDialog)
     EXPECT_TRUE(previewShown);
     EXPECT_EQ(status, PrintStatus::Cancelled);
     EXPECT_FALSE(printDialogShown);
+}
+
+// Clicks `button` once the current event is handled: a button that opens a
+// dialog would otherwise hold the watching timer inside its click.
+void clickLater(QAbstractButton *button)
+{
+    QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+}
+
+// The print service run with the environment's unattended queue put aside,
+// `onModal` answering each modal window as it comes up.
+PrintStatus printWatched(const QByteArray &pdf, const QString &jobName, const std::function<void(QWidget *)> &onModal)
+{
+    const QByteArray queue = qgetenv("INVENTAIRE_PRINT_TO");
+    qunsetenv("INVENTAIRE_PRINT_TO");
+    QWidget *answered = nullptr;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, &watcher, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        // One answer per window shown (a window shown again is answered again).
+        if (!modal || modal == answered)
+            return;
+        answered = modal;
+        QObject::connect(modal, &QObject::destroyed, &watcher, [&answered, modal] {
+            if (answered == modal)
+                answered = nullptr;
+        });
+        onModal(modal);
+    });
+    watcher.start();
+    runner::QtPrintService service;
+    const PrintStatus status = service.printPdf(pdf, jobName, DocumentBuilder::proposedPageLayout());
+    watcher.stop();
+    if (!queue.isEmpty())
+        qputenv("INVENTAIRE_PRINT_TO", queue);
+    return status;
+}
+
+TEST_F(PrintPreviewTest, SaveWritesTheBytesWithoutPrinting)
+{
+    // The save dialog cancelled leaves the preview open; the bytes saved
+    // (under the name proposed, the job's in Documents) end the print.
+    // Neither opens the print dialog.
+    struct Case
+    {
+        bool saveAccepted;
+        PrintStatus status;
+    };
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString path = QDir(documents).filePath(QStringLiteral("Bureau 12.pdf"));
+    for (const Case &c : {Case{false, PrintStatus::Cancelled}, Case{true, PrintStatus::Printed}}) {
+        SCOPED_TRACE(c.saveAccepted ? "save accepted" : "save cancelled");
+        QFile::remove(path);
+        const QByteArray pdf = officeInventoryPdf(QStringLiteral("fr"), 5);
+        int previewShown = 0;
+        bool saveDialogShown = false;
+        bool printDialogShown = false;
+        const PrintStatus status = printWatched(pdf, QStringLiteral("Bureau 12"), [&](QWidget *modal) {
+            if (modal->objectName() == u"apercu_impression") {
+                // Save first; back in the preview after a cancelled save, cancel.
+                const char *key = previewShown++ == 0 ? "apercu_enregistrer" : "apercu_annuler";
+                if (auto *button = modal->findChild<QPushButton *>(QString::fromLatin1(key)))
+                    clickLater(button);
+            } else if (auto *save = qobject_cast<QFileDialog *>(modal)) {
+                saveDialogShown = true;
+                if (c.saveAccepted)
+                    static_cast<QDialog *>(save)->accept(); // QFileDialog's own, as its button does
+                else
+                    save->reject();
+            } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+                printDialogShown = printDialogShown || qobject_cast<QPrintDialog *>(modal) != nullptr;
+                dialog->reject();
+            }
+        });
+        EXPECT_TRUE(saveDialogShown);
+        EXPECT_FALSE(printDialogShown);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(previewShown, c.saveAccepted ? 1 : 2) << "a cancelled save goes back to the preview";
+        QFile saved(path);
+        EXPECT_EQ(saved.exists(), c.saveAccepted);
+        if (c.saveAccepted && saved.open(QIODevice::ReadOnly)) {
+            EXPECT_EQ(saved.readAll(), pdf);
+        }
+    }
+    QFile::remove(path);
+}
+
+TEST_F(PrintPreviewTest, PrintToFileProposesTheJobNameInDocuments)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_FALSE(documents.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString expected = QDir(documents).filePath(QStringLiteral("Bureau 12.pdf"));
+    QFile::remove(expected);
+    const QByteArray pdf = officeInventoryPdf(QStringLiteral("fr"), 5);
+    QString proposed;
+    QStringList warnings;
+    bool printAccepted = false;
+    const PrintStatus status = printWatched(pdf, QStringLiteral("Bureau 12"), [&](QWidget *modal) {
+        if (modal->objectName() == u"apercu_impression") {
+            if (auto *print = modal->findChild<QPushButton *>(QStringLiteral("apercu_imprimer")))
+                clickLater(print);
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            warnings.append(box->text());
+            box->reject();
+        } else if (auto *dialog = qobject_cast<QPrintDialog *>(modal)) {
+            if (printAccepted) { // back after a refusal: give up
+                dialog->reject();
+                return;
+            }
+            printAccepted = true;
+            // Printing to a file, as without any printer.
+            if (auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers")))
+                printers->setCurrentIndex(printers->count() - 1);
+            if (auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename")))
+                proposed = file->text();
+            if (auto *buttons = dialog->findChild<QDialogButtonBox *>())
+                clickLater(buttons->button(QDialogButtonBox::Ok));
+        }
+    });
+    EXPECT_EQ(proposed, expected);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    EXPECT_EQ(status, PrintStatus::Printed);
+    QFile written(expected);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), pdf) << "the same bytes, not laid out again";
+    written.close();
+    QFile::remove(expected);
 }
 
 TEST_F(PrintPreviewTest, Screenshots)

@@ -36,6 +36,18 @@ public:
         return m_document.getSelectionAtIndex(page, int(at), int(text.size())).boundingRectangle().center().x();
     }
 
+    // Bounds, in points, of the first occurrence of `text` in the page's
+    // text read with its no-break spaces as spaces; empty when the page
+    // does not hold it. A text that runs over two lines has the height of
+    // both.
+    QRectF boundsOf(int page, const QString &text)
+    {
+        const qsizetype at = pageText(page).replace(QChar(0x00A0), u' ').indexOf(text);
+        if (at < 0)
+            return {};
+        return m_document.getSelectionAtIndex(page, int(at), int(text.size())).boundingRectangle();
+    }
+
 private:
     QByteArray m_bytes;
     QBuffer m_buffer;
