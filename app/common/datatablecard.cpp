@@ -23,6 +23,7 @@ constexpr int kHeaderHeight = 44;
 constexpr int kCellMargin = 16;        // beside a column's measured width
 constexpr int kMaxColumnWidth = 420;   // longer texts are shortened
 constexpr int kMinNarrowedWidth = 110; // the narrowest a long column is made to fit
+constexpr int kMinRowsShown = 3;       // rows in view at the card's smallest
 } // namespace
 
 // ActionIconButton ----------------------------------------------------------
@@ -317,6 +318,15 @@ void DataTableCard::setActionColumn(int column, std::function<QList<RowAction>(i
     m_actions = std::move(actions);
     clearRowWidgets();
     refreshRowWidgets();
+}
+
+QSize DataTableCard::minimumSizeHint() const
+{
+    QSize size = QFrame::minimumSizeHint();
+    const int rows = m_view->horizontalHeader()->height() + kMinRowsShown * m_view->verticalHeader()->defaultSectionSize();
+    const QMargins margins = contentsMargins() + layout()->contentsMargins();
+    size.setHeight(qMax(size.height(), rows + margins.top() + margins.bottom()));
+    return size;
 }
 
 QString DataTableCard::cellText(int viewRow, int column) const

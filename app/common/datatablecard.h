@@ -136,6 +136,10 @@ public:
     // The text of a cell as shown (view row, column): for tests and automation.
     QString cellText(int viewRow, int column) const;
 
+    // High enough for the header and a few rows: on a page that scrolls, a
+    // tall card above keeps the table readable rather than squeezing it.
+    QSize minimumSizeHint() const override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

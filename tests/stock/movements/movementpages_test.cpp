@@ -6,6 +6,7 @@
 
 #include "support/pagetesting.h"
 #include "support/rootwindow.h"
+#include "support/textfit.h"
 
 #include "common/datatablecard.h"
 #include "core/appstate.h"
@@ -16,8 +17,11 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 
 using namespace inv;
@@ -185,6 +189,57 @@ TEST_F(MovementPages, DeletingALineAndTheVoucherAfterConfirmation)
     click(QStringLiteral("confirmer_suppression"));
     ASSERT_TRUE(waitFor([&] { return currentRoute() == QStringLiteral("/historique_decharge"); }));
     EXPECT_EQ(rowsOf(u"decharges").size(), 0u);
+}
+
+// A return whose motif runs over thousands of characters: the card shows it
+// whole, the lines keep their rows in view, and the page scrolls to them.
+TEST_F(MovementPages, AVeryLongMotifScrollsThePageAndKeepsTheLines)
+{
+    const qint64 back = sync([](AppDatabase &db) {
+        QString motif;
+        while (motif.size() < 6000)
+            motif += QStringLiteral("Matériel rendu au magasin après la fin du projet de rénovation des salles. ");
+        const qint64 id = db.execute(u"INSERT INTO retours (num_retour, `date`, id_bureau, motif) "
+                                     u"VALUES ('RT-00001', '2025-03-08 09:00:00', 1, :m)",
+                                     {{QStringLiteral("m"), motif}})
+                              .lastInsertId;
+        db.execute(u"INSERT INTO retours_details (id_retour, id_produit, quantite) VALUES (:r, 2, 1)",
+                   {{QStringLiteral("r"), id}});
+        db.execute(u"INSERT INTO retours_details (id_retour, id_produit, quantite) VALUES (:r, 2, 2)",
+                   {{QStringLiteral("r"), id}});
+        return id;
+    });
+    for (QStringView language : {u"fr", u"ar"}) {
+        SCOPED_TRACE(language.toString().toStdString());
+        AppState::instance().setCurrentLanguage(language.toString());
+        shown.close();
+        login(invtest::adminSession());
+        shown.open(QSize(1400, 800));
+        navigateTo(shown.root(), QStringLiteral("/historique_retour_detail"), back);
+        auto *page = shown.page()->findChild<MovementDetailPage *>();
+        ASSERT_TRUE(page && waitFor([&] { return !page->isLoading(); }));
+        QTest::qWait(50);
+        EXPECT_EQ(shown.window()->width(), 1400);
+        auto *card = find<QWidget>(QStringLiteral("mvt_fiche"));
+        ASSERT_TRUE(card);
+        EXPECT_EQ(invtest::cutLabels(card), QStringList());
+        EXPECT_EQ(invtest::scrollingSideways(shown.page()), QStringList());
+        // Both lines in view under the header once scrolled to.
+        auto *lines = page->findChild<DataTableCard *>();
+        QTableView *view = lines->view();
+        EXPECT_GE(view->viewport()->height(), 2 * view->verticalHeader()->defaultSectionSize());
+        QScrollArea *scroll = nullptr;
+        for (QWidget *w = lines->parentWidget(); w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QScrollArea *>(w);
+        ASSERT_TRUE(scroll) << "the page does not scroll";
+        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+        scroll->ensureWidgetVisible(lines);
+        QTest::qWait(20);
+        EXPECT_TRUE(scroll->viewport()->rect().contains(
+            QRect(lines->mapTo(scroll->viewport(), QPoint()), lines->size())));
+        if (const QString dir = qEnvironmentVariable("INVENTAIRE_SCREENSHOTS"); !dir.isEmpty())
+            shown.window()->grab().save(QDir(dir).filePath(QStringLiteral("retour_motif_long_%1.png").arg(language)));
+    }
 }
 
 // Pictures ------------------------------------------------------------------------
