@@ -191,6 +191,38 @@ TEST_F(MovementPages, DeletingALineAndTheVoucherAfterConfirmation)
     EXPECT_EQ(rowsOf(u"decharges").size(), 0u);
 }
 
+// A row of the dialog is as high as its texts: the product's name that
+// wraps in the title, the serial number and the note of an attached item
+// that has moved since, in both languages.
+TEST_F(MovementPages, ItemRowsAndTitleShowTheirWholeTexts)
+{
+    sync([](AppDatabase &db) {
+        db.execute(u"UPDATE produits SET nom = 'Bureau métal à trois tiroirs avec caisson mobile, serrure centrale "
+                   u"et plateau en mélaminé chêne clair de 160 cm' WHERE id = 1");
+        db.execute(u"INSERT INTO inventaire_etat (id_inventaire, etat, id_action) VALUES (1, 'decharge', 1)");
+        db.execute(u"INSERT INTO reformes (num_reforme, `date`, motif) VALUES ('RF-00002', '2025-03-07 10:00:00', 'perte')");
+        db.execute(u"INSERT INTO reformes_details (id_reforme, id_produit, quantite, id_bureau) VALUES (2, 1, 1, 1)");
+        db.execute(u"INSERT INTO inventaire_etat (id_inventaire, etat, id_action) VALUES (1, 'reforme', 2)");
+    });
+    for (QStringView language : {u"fr", u"ar"}) {
+        SCOPED_TRACE(language.toString().toStdString());
+        AppState::instance().setCurrentLanguage(language.toString());
+        detail();
+        AssignmentDialog *dialog = openItems(0);
+        ASSERT_TRUE(dialog);
+        QTest::qWait(20);
+        ASSERT_TRUE(item(1)->property("fige").toBool());
+        EXPECT_GT(find<QLabel>(QStringLiteral("affectation_titre"))->height(), 2 * dialog->fontMetrics().height());
+        EXPECT_EQ(invtest::cutLabels(dialog), QStringList());
+        // The dialog as high as its title, list and buttons together.
+        EXPECT_GE(dialog->height(), dialog->layout()->totalHeightForWidth(dialog->width()));
+        if (const QString dir = qEnvironmentVariable("INVENTAIRE_SCREENSHOTS"); !dir.isEmpty())
+            dialog->grab().save(QDir(dir).filePath(QStringLiteral("affectation_notes_%1.png").arg(language)));
+        dialog->reject();
+        ASSERT_TRUE(waitUntilGone(QStringLiteral("dialogue_affectation")));
+    }
+}
+
 // A return whose motif runs over thousands of characters: the card shows it
 // whole, the lines keep their rows in view, and the page scrolls to them.
 TEST_F(MovementPages, AVeryLongMotifScrollsThePageAndKeepsTheLines)
