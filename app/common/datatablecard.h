@@ -153,7 +153,8 @@ private:
     QTableView *m_view;
     DataTableModel *m_model;
     HeaderTitles *m_titles; // what the header shows of the model
-    std::vector<int> m_naturalWidths; // measured by fitColumns
+    std::vector<int> m_naturalWidths; // measured by fitColumns, at most the widest a column starts at
+    std::vector<int> m_wholeWidths;   // measured by fitColumns: title and cells whole
     int m_spreadWidth = -1;           // the viewport width last spread over
     QLabel *m_empty;
     QString m_emptyText;
