@@ -9,6 +9,7 @@
 #include "core/theme.h"
 #include "core/translations.h"
 #include "data/databaseworker.h"
+#include "frame/fittedlabel.h"
 
 #include <QDir>
 #include <QFormLayout>
@@ -24,7 +25,7 @@ namespace inv {
 
 namespace {
 
-constexpr int kListHeight = 180;
+constexpr int kRowsInView = 3; // rows of the backup list shown at once; more scroll
 
 QLabel *wrappedLabel(QWidget *parent, const QString &objectName = QString())
 {
@@ -210,11 +211,13 @@ void RecoveryPanel::addRow(const BackupFile &file)
     rl->setSpacing(8);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto *name = wrappedLabel(row);
-    name->setText(file.name);
-    auto *details = wrappedLabel(row);
+    // The texts give way to the button: a name too long for the row is
+    // shortened in its middle (its end tells the copies apart), whole in
+    // its tool tip.
+    auto *name = new FittedLabel(FittedLabel::Wrap, file.name, row);
+    name->setElideMode(Qt::ElideMiddle);
+    auto *details = new FittedLabel(FittedLabel::Wrap, backupDateText(file) + QStringLiteral(" · ") + backupSizeText(file), row);
     details->setProperty("role", QStringLiteral("muet"));
-    details->setText(backupDateText(file) + QStringLiteral(" · ") + backupSizeText(file));
     texts->addWidget(name);
     texts->addWidget(details);
     rl->addLayout(texts, 1);
@@ -230,15 +233,32 @@ void RecoveryPanel::addRow(const BackupFile &file)
     updateChecks();
 }
 
+void RecoveryPanel::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    fitListHeight();
+}
+
+// The list as high as its first rows at the width they are shown at (their
+// texts wrap); the others scroll.
+void RecoveryPanel::fitListHeight()
+{
+    const int width = m_list->width();
+    int listHeight = 0;
+    for (int i = 0; i < qMin(m_rows->count(), kRowsInView); ++i) {
+        QWidget *row = m_rows->itemAt(i)->widget();
+        if (!row)
+            continue;
+        const int height = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+        listHeight += (listHeight ? m_rows->spacing() : 0) + qMax(height, row->minimumSizeHint().height());
+    }
+    if (m_scroll->height() != listHeight)
+        m_scroll->setFixedHeight(listHeight);
+}
+
 void RecoveryPanel::updateChecks()
 {
-    // As high as its rows, up to a few of them; the rest scrolls.
-    int listHeight = 0;
-    for (int i = 0; i < m_rows->count(); ++i) {
-        if (QWidget *row = m_rows->itemAt(i)->widget())
-            listHeight += (listHeight ? m_rows->spacing() : 0) + row->sizeHint().height();
-    }
-    m_scroll->setFixedHeight(qMin(listHeight, kListHeight));
+    fitListHeight();
     const bool any = !m_state.usableBackups.isEmpty();
     m_scroll->setVisible(any);
     m_offer->setVisible(any);

@@ -43,8 +43,12 @@ Q_SIGNALS:
     // The backup is in place; the next login reads it.
     void replaced();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void showState();
+    void fitListHeight();
     void addRow(const BackupFile &file);
     void checkBackups(QList<BackupFile> files);
     void stopChecks();

@@ -24,6 +24,7 @@ constexpr int kHeaderHeight = 44;
 constexpr int kCellMargin = 16;        // beside a column's measured width
 constexpr int kMaxColumnWidth = 420;   // longer texts are shortened
 constexpr int kMinNarrowedWidth = 110; // the narrowest a long column is made to fit
+constexpr int kMinRowsShown = 3;       // rows in view at the card's smallest
 } // namespace
 
 // ActionIconButton ----------------------------------------------------------
@@ -321,6 +322,15 @@ void DataTableCard::setActionColumn(int column, std::function<QList<RowAction>(i
     refreshRowWidgets();
 }
 
+QSize DataTableCard::minimumSizeHint() const
+{
+    QSize size = QFrame::minimumSizeHint();
+    const int rows = m_view->horizontalHeader()->height() + kMinRowsShown * m_view->verticalHeader()->defaultSectionSize();
+    const QMargins margins = contentsMargins() + layout()->contentsMargins();
+    size.setHeight(qMax(size.height(), rows + margins.top() + margins.bottom()));
+    return size;
+}
+
 QString DataTableCard::cellText(int viewRow, int column) const
 {
     return m_model->data(m_model->index(viewRow, column), Qt::DisplayRole).toString();
@@ -352,8 +362,11 @@ void DataTableCard::fitColumns()
         header->resizeSection(m_actionColumn, qMax(header->sectionSize(m_actionColumn), buttons * 38 + 20));
     }
     m_naturalWidths.assign(std::size_t(m_model->columnCount()), 0);
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        m_naturalWidths[std::size_t(c)] = qMin(header->sectionSize(c) + kCellMargin, kMaxColumnWidth);
+    m_wholeWidths.assign(std::size_t(m_model->columnCount()), 0);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        m_wholeWidths[std::size_t(c)] = header->sectionSize(c) + kCellMargin;
+        m_naturalWidths[std::size_t(c)] = qMin(m_wholeWidths[std::size_t(c)], kMaxColumnWidth);
+    }
     spreadColumns();
 }
 
@@ -417,6 +430,19 @@ void DataTableCard::spreadColumns()
         for (int c = 0; fits && c < columns; ++c) {
             if (c != m_actionColumn)
                 widths[std::size_t(c)] = qMax(narrowest(c), qMin(widths[std::size_t(c)], low));
+        }
+    }
+
+    // 3. Room left over: the columns shortened below their cells (the
+    //    longest texts, kept at first to the widest a column starts at)
+    //    take it up to their whole cells, before the last column stretches
+    //    over what remains.
+    int room = available - total();
+    for (int c = 0; room > 0 && c < columns; ++c) {
+        const int more = qMin(room, m_wholeWidths[std::size_t(c)] - widths[std::size_t(c)]);
+        if (c != m_actionColumn && !wrapped.contains(c) && more > 0) {
+            widths[std::size_t(c)] += more;
+            room -= more;
         }
     }
     for (int c = 0; c < columns; ++c)

@@ -136,6 +136,10 @@ public:
     // The text of a cell as shown (view row, column): for tests and automation.
     QString cellText(int viewRow, int column) const;
 
+    // High enough for the header and a few rows: on a page that scrolls, a
+    // tall card above keeps the table readable rather than squeezing it.
+    QSize minimumSizeHint() const override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -149,7 +153,8 @@ private:
     QTableView *m_view;
     DataTableModel *m_model;
     HeaderTitles *m_titles; // what the header shows of the model
-    std::vector<int> m_naturalWidths; // measured by fitColumns
+    std::vector<int> m_naturalWidths; // measured by fitColumns, at most the widest a column starts at
+    std::vector<int> m_wholeWidths;   // measured by fitColumns: title and cells whole
     int m_spreadWidth = -1;           // the viewport width last spread over
     QLabel *m_empty;
     QString m_emptyText;

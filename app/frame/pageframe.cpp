@@ -1,5 +1,6 @@
 #include "frame/pageframe.h"
 
+#include "frame/fittedlabel.h"
 #include "frame/flowlayout.h"
 #include "core/appstate.h"
 #include "core/formatting.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace inv {
@@ -44,30 +46,6 @@ protected:
         g.setColorAt(rtl ? 0 : 1, theme::kAccentEnd);
         p.fillRect(rect(), g);
     }
-};
-
-// The text of app_titre, cut with an ellipsis when space runs out.
-class ElidedLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        updateText();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override
-    {
-        QLabel::resizeEvent(e);
-        updateText();
-    }
-    QSize minimumSizeHint() const override { return QSize(40, QLabel::minimumSizeHint().height()); }
-
-private:
-    void updateText() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width())); }
-    QString m_full;
 };
 
 // The dimmed area behind the open drawer; a click closes the drawer.
@@ -105,7 +83,7 @@ struct PageFrameParts
     HeaderBar *header = nullptr;
     QToolButton *menuButton = nullptr;
     QWidget *startSpace = nullptr;
-    ElidedLabel *appTitle = nullptr;
+    FittedLabel *appTitle = nullptr;
     QWidget *userBox = nullptr;
     QLabel *userLabel = nullptr;
     QPushButton *languageButton = nullptr;
@@ -114,7 +92,7 @@ struct PageFrameParts
     SideMenu *panelMenu = nullptr;
     QWidget *content = nullptr;
     QVBoxLayout *contentLayout = nullptr;
-    QLabel *title = nullptr;
+    FittedLabel *title = nullptr;
     QWidget *actionsBox = nullptr;
     FlowLayout *actionsLayout = nullptr;
     QWidget *drawer = nullptr;
@@ -147,7 +125,7 @@ PageFrame::PageFrame(const QString &titleKey, const QString &pageKey, QWidget *b
     p.menuButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 8px; margin-left: 8px; margin-right: 8px; }"));
     p.startSpace = new QWidget(p.header);
     p.startSpace->setFixedWidth(28);
-    p.appTitle = new ElidedLabel(p.header);
+    p.appTitle = new FittedLabel(FittedLabel::OneLine, QString(), p.header);
     p.appTitle->setObjectName(QStringLiteral("app_titre"));
     // Its colour and size come from the theme (sizes follow the language).
     p.appTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -195,19 +173,28 @@ PageFrame::PageFrame(const QString &titleKey, const QString &pageKey, QWidget *b
     p.content->setObjectName(QStringLiteral("page_contenu"));
     p.contentLayout = new QVBoxLayout(p.content);
     p.contentLayout->setSpacing(0);
-    p.title = new QLabel(p.content);
+    // On one line, shortened when a name or number it ends with is too long.
+    p.title = new FittedLabel(FittedLabel::OneLine, QString(), p.content);
     p.title->setObjectName(QStringLiteral("page_titre"));
-    p.title->setTextFormat(Qt::PlainText); // a title may end with a name (setTitleSuffix)
     p.title->setProperty("role", QStringLiteral("titre_page"));
-    p.title->setWordWrap(true);
     p.actionsBox = new QWidget(p.content);
     p.actionsLayout = new FlowLayout(p.actionsBox, 8, 8);
     p.contentLayout->addWidget(p.title);
     p.contentLayout->addSpacing(12);
     p.contentLayout->addWidget(p.actionsBox);
     p.contentLayout->addSpacing(16);
-    body->setParent(p.content);
-    p.contentLayout->addWidget(body, 1);
+    // The body fills the rest and scrolls when its content needs more
+    // height than the window gives it; what it holds never widens the
+    // window.
+    auto *scroll = new QScrollArea(p.content);
+    scroll->setObjectName(QStringLiteral("page_defilement"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#page_defilement { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setParent(scroll);
+    scroll->setWidget(body);
+    p.contentLayout->addWidget(scroll, 1);
 
     auto *below = new QHBoxLayout;
     below->setContentsMargins(0, 0, 0, 0);
@@ -271,7 +258,7 @@ void PageFrame::setActions(const QList<QWidget *> &actions)
 void PageFrame::setTitleSuffix(const QString &suffix)
 {
     m_titleSuffix = suffix;
-    m_parts->title->setText(inv::tr(m_titleKey) + m_titleSuffix);
+    m_parts->title->setFullText(inv::tr(m_titleKey) + m_titleSuffix);
 }
 
 bool PageFrame::isWide() const
@@ -290,7 +277,7 @@ void PageFrame::retranslate()
                          + QStringLiteral(")"));
     p.languageButton->setText(inv::tr(u"autre_langue"));
     p.homeButton->setText(inv::tr(u"accueil"));
-    p.title->setText(inv::tr(m_titleKey) + m_titleSuffix);
+    p.title->setFullText(inv::tr(m_titleKey) + m_titleSuffix);
     p.panelMenu->rebuild();
     p.drawerMenu->rebuild();
 }

@@ -8,9 +8,11 @@
 
 #include "support/backupfixture.h"
 #include "support/scopedclock.h"
+#include "support/textfit.h"
 
 #include "accounts/loginpage.h"
 #include "backup/recoverypanel.h"
+#include "core/appstate.h"
 #include "core/translations.h"
 
 #include <QDir>
@@ -20,6 +22,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThreadPool>
 
 using namespace inv;
@@ -234,6 +238,44 @@ TEST_F(LoginRecovery, BackupsAreListedNewestFirstAsTheyPassAndTheChecksEndWithTh
     shown.close();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
+}
+
+// In a window of 1280 by 720 the offered backups show whole: no sideways
+// scrolling, every restore button at its full width, and three rows in
+// view at once, in both languages.
+TEST_F(LoginRecovery, TheBackupListShowsWholeRowsInASmallWindow)
+{
+    invtest::ScopedClock clock(QDate(2025, 6, 2), QTime(16, 45, 12));
+    const QString backup = prepare();
+    for (int day : {3, 4, 5})
+        ASSERT_TRUE(QFile::copy(backup, QDir(backupDir()).filePath(QStringLiteral("inventaire_2025-05-0%1_101500.db").arg(day))));
+    for (QStringView language : {u"fr", u"ar"}) {
+        SCOPED_TRACE(language.toString().toStdString());
+        AppState::instance().setCurrentLanguage(language.toString());
+        shown.close();
+        shown.open(QSize(1280, 720));
+        LoginPage *login = attemptLogin(kAdminPassword);
+        ASSERT_TRUE(login);
+        RecoveryPanel *panel = login->recoveryPanel();
+        ASSERT_TRUE(waitFor([panel] { return panel->isVisible() && !panel->isBusy() && !panel->isChecking(); }, kWait));
+        QTest::qWait(50);
+        auto *scroll = find<QScrollArea>(QStringLiteral("sauv_liste_defilement"));
+        ASSERT_TRUE(scroll);
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        const QList<QPushButton *> buttons = scroll->widget()->findChildren<QPushButton *>();
+        ASSERT_EQ(buttons.size(), 4);
+        int whole = 0;
+        for (QPushButton *button : buttons) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+            const QRect row(button->parentWidget()->mapTo(scroll->viewport(), QPoint()), button->parentWidget()->size());
+            EXPECT_TRUE(row.left() >= 0 && row.right() < scroll->viewport()->width());
+            whole += scroll->viewport()->rect().contains(row) ? 1 : 0;
+        }
+        EXPECT_GE(whole, 3);
+        EXPECT_EQ(invtest::cutLabels(scroll->widget()), QStringList());
+        if (const QString dir = qEnvironmentVariable("INVENTAIRE_SCREENSHOTS"); !dir.isEmpty())
+            shown.window()->grab().save(QDir(dir).filePath(QStringLiteral("recuperation_1280x720_%1.png").arg(language)));
+    }
 }
 
 // Pictures of the login page offering a backup, in French and in Arabic.

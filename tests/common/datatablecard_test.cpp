@@ -45,7 +45,8 @@ TEST(DataTableColumns, FitTheCardBeforeItScrollsAndComeBackWhenItWidens)
                      QStringLiteral("État")});
     QList<TableRow> rows;
     for (int i = 0; i < 20; ++i) {
-        rows.append({TableCell{QStringLiteral("Gel hydroalcoolique pour les mains, flacon de 500 ml, lot %1").arg(i), {}},
+        // Shorter than the widest a column starts at, in any interface font.
+        rows.append({TableCell{QStringLiteral("Gel hydroalcoolique, flacon de 500 ml, lot %1").arg(i), {}},
                      TableCell{QString::number(i - 5), {}}, TableCell{QStringLiteral("5 L"), {}},
                      TableCell{QStringLiteral("Périmé"), {}}});
     }
@@ -90,6 +91,33 @@ TEST(DataTableColumns, FitTheCardBeforeItScrollsAndComeBackWhenItWidens)
     showAtWidth(card, 1600);
     EXPECT_FALSE(shownTitle(card, 1).contains(u'\n'));
     EXPECT_EQ(header->sectionSize(0), wideProduct);
+}
+
+// A text longer than the widest a column starts at takes the room the card
+// has to spare, rather than leaving it to the last column (its buttons):
+// the whole product name in a wide card, shortened only when room runs out.
+TEST(DataTableColumns, ALongTextTakesTheRoomLeftBeforeTheLastColumn)
+{
+    DataTableCard card;
+    card.setHeaders({QStringLiteral("#"), QStringLiteral("Produit"), QStringLiteral("État"), QStringLiteral("Actions")});
+    const QString name = QStringLiteral("Ordinateur portable HP ProBook 450 G9, écran 15,6 pouces, Intel Core i7, "
+                                        "16 Go de mémoire, SSD 512 Go, avec sacoche");
+    card.setActionColumn(3, [](int row) {
+        return QList<RowAction>{RowAction{QStringLiteral("details_%1").arg(row), QStringLiteral("visibility"),
+                                          QColor(0x6F, 0x5B, 0xD6), QStringLiteral("Détails"), [] {}}};
+    });
+    card.setRows({{TableCell{QStringLiteral("1"), {}}, TableCell{name, {}}, TableCell{QStringLiteral("En service"), {}}, {}},
+                  {TableCell{QStringLiteral("2"), {}}, TableCell{QStringLiteral("Souris"), {}}, TableCell{QStringLiteral("Magasin"), {}}, {}}});
+    QHeaderView *header = card.view()->horizontalHeader();
+    showAtWidth(card, 1400);
+    const int whole = static_cast<QAbstractItemView *>(card.view())->sizeHintForColumn(1);
+    ASSERT_GT(whole, 420); // longer than a column starts at
+    EXPECT_GE(header->sectionSize(1), whole);
+    EXPECT_LE(sectionsWidth(header), card.view()->viewport()->width());
+
+    showAtWidth(card, 500); // no room: shortened, every column in view
+    EXPECT_LT(header->sectionSize(1), whole);
+    EXPECT_LE(sectionsWidth(header), card.view()->viewport()->width());
 }
 
 } // namespace

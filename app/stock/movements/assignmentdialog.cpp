@@ -6,12 +6,14 @@
 #include "core/theme.h"
 #include "core/translations.h"
 #include "data/databaseworker.h"
+#include "frame/fittedlabel.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -28,14 +30,13 @@ AssignmentDialog::AssignmentDialog(const MovementKind &kind, qint64 voucherId, M
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
-    m_title = new QLabel(this);
+    // At the start of the line in both directions (a plain label would
+    // follow its text's direction: a product name in Latin letters), as
+    // high as its lines.
+    m_title = new FittedLabel(FittedLabel::Wrap, QString(), this);
     m_title->setObjectName(QStringLiteral("affectation_titre"));
     m_title->setProperty("role", QStringLiteral("titre_section"));
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
-    // At the start of the line in both directions (the label alone would
-    // follow its text's direction: a product name in Latin letters).
-    layout->addWidget(m_title, 0, Qt::AlignLeft);
+    layout->addWidget(m_title);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("affectation_erreur"));
     m_error->setProperty("role", QStringLiteral("erreur"));
@@ -174,12 +175,12 @@ QWidget *AssignmentDialog::checkRow(const MovementItem &item, bool attached)
     if (attached && !item.removable)
         notes.append(inv::tr(this, u"mvt_err_article_bouge"));
     if (!notes.isEmpty()) {
-        auto *note = new QLabel(notes.join(QStringLiteral(" - ")), row);
-        note->setTextFormat(Qt::PlainText);
-        note->setWordWrap(true);
+        // The row's whole width, its lines all shown (a wrapping label
+        // placed by an alignment would get fewer lines than it needs).
+        auto *note = new FittedLabel(FittedLabel::Wrap, notes.join(QStringLiteral(" - ")), row);
         note->setProperty("role", QStringLiteral("muet"));
         note->setProperty("taille", QStringLiteral("petit"));
-        texts->addWidget(note, 0, Qt::AlignLeft);
+        texts->addWidget(note);
     }
     layout->addLayout(texts, 1);
     return row;
@@ -198,7 +199,7 @@ void AssignmentDialog::refresh()
 {
     const QString title = m_line.productName + QStringLiteral(" : ") + isolateLtr(QString::number(m_chosen.size()))
                           + QStringLiteral(" / ") + isolateLtr(QString::number(limit()));
-    m_title->setText(title);
+    m_title->setFullText(title);
     setWindowTitle(inv::tr(this, u"mvt_voir_inventaire"));
     const bool full = m_chosen.size() >= limit();
     for (QCheckBox *box : findChildren<QCheckBox *>()) {
@@ -208,6 +209,23 @@ void AssignmentDialog::refresh()
     if (m_save)
         m_save->setEnabled(!m_saving && !m_loading);
     m_cancel->setEnabled(!m_saving);
+    fitHeight();
+}
+
+// A window keeps its size as its content changes, and its least height
+// leaves out texts that wrap: the dialog grows when the title or the rows
+// need more lines than it has room for (a window on the screen).
+void AssignmentDialog::fitHeight()
+{
+    // Once the new rows have their style and the layout its new content.
+    QTimer::singleShot(0, this, [this] {
+        QLayout *all = layout();
+        if (!all || !all->hasHeightForWidth())
+            return;
+        const int needed = all->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    });
 }
 
 void AssignmentDialog::setSaving(bool saving)

@@ -23,6 +23,8 @@ class QVBoxLayout;
 
 namespace inv {
 
+class FittedLabel;
+
 class AssignmentDialog : public QDialog
 {
     Q_OBJECT
@@ -46,6 +48,7 @@ private:
     QWidget *checkRow(const MovementItem &item, bool attached);
     void toggle(qint64 id, bool ticked);
     void refresh();
+    void fitHeight();
     void save();
     void setSaving(bool saving);
     int limit() const;
@@ -60,7 +63,7 @@ private:
     bool m_loading = true;
     bool m_saving = false;
 
-    QLabel *m_title;
+    FittedLabel *m_title;
     QLabel *m_error;
     QVBoxLayout *m_body;
     QPushButton *m_cancel;

@@ -10,6 +10,7 @@
 #include "core/theme.h"
 #include "core/translations.h"
 #include "data/databaseworker.h"
+#include "frame/fittedlabel.h"
 #include "frame/flowlayout.h"
 #include "frame/messagebar.h"
 #include "frame/navigation.h"
@@ -62,19 +63,13 @@ QWidget *pair(const QString &label, const QString &value, QWidget *parent)
     auto *name = new QLabel(label + QStringLiteral(" :"), row);
     name->setTextFormat(Qt::PlainText);
     name->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    auto *text = new QLabel(value, row);
-    text->setTextFormat(Qt::PlainText);
+    // The value takes the rest of the line, starting next to the label in
+    // the page's direction whatever its text's own (a code reads left to
+    // right); long texts (observations, a motif) wrap within the card.
+    auto *text = new FittedLabel(FittedLabel::Wrap, value, row);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(name, 0, Qt::AlignTop);
-    // Placed by the layout, which follows the page's direction, rather than
-    // by the label, which follows its text's (a code reads left to right).
-    // Long texts (observations) wrap within the card.
-    if (value.size() > 80) {
-        text->setWordWrap(true);
-        layout->addWidget(text, 1);
-    } else {
-        layout->addWidget(text, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    }
+    layout->addWidget(text, 1);
     return row;
 }
 

@@ -11,6 +11,7 @@
 #include "core/theme.h"
 #include "core/translations.h"
 #include "data/databaseworker.h"
+#include "frame/fittedlabel.h"
 #include "frame/flowlayout.h"
 #include "frame/messagebar.h"
 #include "frame/navigation.h"
@@ -58,15 +59,14 @@ QWidget *detailCardLine(const QString &labelKey, const QString &value)
     auto *label = new QLabel(inv::tr(labelKey) + QStringLiteral(" : "), line);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    auto *text = new QLabel(isolateData(value), line);
+    // The value takes the rest of the line, starting next to its label in
+    // both directions, and wraps (a word too long for the card shortens it,
+    // whole in its tool tip).
+    auto *text = new FittedLabel(FittedLabel::Wrap, isolateData(value), line);
     text->setObjectName(QStringLiteral("valeur_") + labelKey);
-    text->setTextFormat(Qt::PlainText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // The value stays beside its label in both directions (a stretched
-    // label would align a French value to the far side in Arabic).
     layout->addWidget(label, 0, Qt::AlignTop);
-    layout->addWidget(text);
-    layout->addStretch(1);
+    layout->addWidget(text, 1);
     return line;
 }
 

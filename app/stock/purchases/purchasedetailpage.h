@@ -23,7 +23,8 @@ class LoadArea;
 class PageFrame;
 
 // One line of a detail card: the translated label in bold, " : ", then the
-// value as plain text (element key "valeur_" + label key).
+// value as plain text over the rest of the line, wrapping (element key
+// "valeur_" + label key).
 QWidget *detailCardLine(const QString &labelKey, const QString &value);
 // A detail card (white, rounded) and its layout of lines.
 QFrame *detailCard(QVBoxLayout **lines);

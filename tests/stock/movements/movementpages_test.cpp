@@ -6,6 +6,7 @@
 
 #include "support/pagetesting.h"
 #include "support/rootwindow.h"
+#include "support/textfit.h"
 
 #include "common/datatablecard.h"
 #include "core/appstate.h"
@@ -16,8 +17,11 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 
 using namespace inv;
@@ -185,6 +189,89 @@ TEST_F(MovementPages, DeletingALineAndTheVoucherAfterConfirmation)
     click(QStringLiteral("confirmer_suppression"));
     ASSERT_TRUE(waitFor([&] { return currentRoute() == QStringLiteral("/historique_decharge"); }));
     EXPECT_EQ(rowsOf(u"decharges").size(), 0u);
+}
+
+// A row of the dialog is as high as its texts: the product's name that
+// wraps in the title, the serial number and the note of an attached item
+// that has moved since, in both languages.
+TEST_F(MovementPages, ItemRowsAndTitleShowTheirWholeTexts)
+{
+    sync([](AppDatabase &db) {
+        db.execute(u"UPDATE produits SET nom = 'Bureau métal à trois tiroirs avec caisson mobile, serrure centrale "
+                   u"et plateau en mélaminé chêne clair de 160 cm' WHERE id = 1");
+        db.execute(u"INSERT INTO inventaire_etat (id_inventaire, etat, id_action) VALUES (1, 'decharge', 1)");
+        db.execute(u"INSERT INTO reformes (num_reforme, `date`, motif) VALUES ('RF-00002', '2025-03-07 10:00:00', 'perte')");
+        db.execute(u"INSERT INTO reformes_details (id_reforme, id_produit, quantite, id_bureau) VALUES (2, 1, 1, 1)");
+        db.execute(u"INSERT INTO inventaire_etat (id_inventaire, etat, id_action) VALUES (1, 'reforme', 2)");
+    });
+    for (QStringView language : {u"fr", u"ar"}) {
+        SCOPED_TRACE(language.toString().toStdString());
+        AppState::instance().setCurrentLanguage(language.toString());
+        detail();
+        AssignmentDialog *dialog = openItems(0);
+        ASSERT_TRUE(dialog);
+        QTest::qWait(20);
+        ASSERT_TRUE(item(1)->property("fige").toBool());
+        EXPECT_GT(find<QLabel>(QStringLiteral("affectation_titre"))->height(), 2 * dialog->fontMetrics().height());
+        EXPECT_EQ(invtest::cutLabels(dialog), QStringList());
+        // The dialog as high as its title, list and buttons together.
+        EXPECT_GE(dialog->height(), dialog->layout()->totalHeightForWidth(dialog->width()));
+        if (const QString dir = qEnvironmentVariable("INVENTAIRE_SCREENSHOTS"); !dir.isEmpty())
+            dialog->grab().save(QDir(dir).filePath(QStringLiteral("affectation_notes_%1.png").arg(language)));
+        dialog->reject();
+        ASSERT_TRUE(waitUntilGone(QStringLiteral("dialogue_affectation")));
+    }
+}
+
+// A return whose motif runs over thousands of characters: the card shows it
+// whole, the lines keep their rows in view, and the page scrolls to them.
+TEST_F(MovementPages, AVeryLongMotifScrollsThePageAndKeepsTheLines)
+{
+    const qint64 back = sync([](AppDatabase &db) {
+        QString motif;
+        while (motif.size() < 6000)
+            motif += QStringLiteral("Matériel rendu au magasin après la fin du projet de rénovation des salles. ");
+        const qint64 id = db.execute(u"INSERT INTO retours (num_retour, `date`, id_bureau, motif) "
+                                     u"VALUES ('RT-00001', '2025-03-08 09:00:00', 1, :m)",
+                                     {{QStringLiteral("m"), motif}})
+                              .lastInsertId;
+        db.execute(u"INSERT INTO retours_details (id_retour, id_produit, quantite) VALUES (:r, 2, 1)",
+                   {{QStringLiteral("r"), id}});
+        db.execute(u"INSERT INTO retours_details (id_retour, id_produit, quantite) VALUES (:r, 2, 2)",
+                   {{QStringLiteral("r"), id}});
+        return id;
+    });
+    for (QStringView language : {u"fr", u"ar"}) {
+        SCOPED_TRACE(language.toString().toStdString());
+        AppState::instance().setCurrentLanguage(language.toString());
+        shown.close();
+        login(invtest::adminSession());
+        shown.open(QSize(1400, 800));
+        navigateTo(shown.root(), QStringLiteral("/historique_retour_detail"), back);
+        auto *page = shown.page()->findChild<MovementDetailPage *>();
+        ASSERT_TRUE(page && waitFor([&] { return !page->isLoading(); }));
+        QTest::qWait(50);
+        EXPECT_EQ(shown.window()->width(), 1400);
+        auto *card = find<QWidget>(QStringLiteral("mvt_fiche"));
+        ASSERT_TRUE(card);
+        EXPECT_EQ(invtest::cutLabels(card), QStringList());
+        EXPECT_EQ(invtest::scrollingSideways(shown.page()), QStringList());
+        // Both lines in view under the header once scrolled to.
+        auto *lines = page->findChild<DataTableCard *>();
+        QTableView *view = lines->view();
+        EXPECT_GE(view->viewport()->height(), 2 * view->verticalHeader()->defaultSectionSize());
+        QScrollArea *scroll = nullptr;
+        for (QWidget *w = lines->parentWidget(); w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QScrollArea *>(w);
+        ASSERT_TRUE(scroll) << "the page does not scroll";
+        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+        scroll->ensureWidgetVisible(lines);
+        QTest::qWait(20);
+        EXPECT_TRUE(scroll->viewport()->rect().contains(
+            QRect(lines->mapTo(scroll->viewport(), QPoint()), lines->size())));
+        if (const QString dir = qEnvironmentVariable("INVENTAIRE_SCREENSHOTS"); !dir.isEmpty())
+            shown.window()->grab().save(QDir(dir).filePath(QStringLiteral("retour_motif_long_%1.png").arg(language)));
+    }
 }
 
 // Pictures ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // longer exists, and pictures on request.
 
 #include "support/smallsetpagetest.h"
+#include "support/textfit.h"
 #include "support/rootwindow.h"
 #include "support/scopedclock.h"
 #include "support/smalldataset.h"
@@ -19,6 +20,7 @@
 #include "frame/navigation.h"
 #include "shell/approot.h"
 #include "stock/purchases/purchasedetailpage.h"
+#include "stock/purchases/purchaseeditorpage.h"
 #include "stock/purchases/purchasehistory.h"
 #include "stock/purchases/purchasehistorypage.h"
 
@@ -164,6 +166,71 @@ TEST_F(PurchasePagesTest, DeletingFromTheDetailReturnsToTheHistoryAndAMissingVou
     EXPECT_TRUE(missing->isVisible());
     EXPECT_EQ(missing->text(), trIn(u"fr", u"err_introuvable"));
     EXPECT_FALSE(shown.visible(QStringLiteral("achat_imprimer")));
+}
+
+// Long texts of a voucher neither widen the window nor vanish: a voucher
+// number of hundreds of characters on the detail (title and card) and in
+// the editor, and a supplier with a long name and address on the card, in
+// both languages.
+TEST_F(PurchasePagesTest, LongTextsKeepTheWindowWidthAndShowOnTheCard)
+{
+    const QString number = QStringLiteral("BA-") + QString(255, u'7');
+    const qint64 id = sync([number](AppDatabase &db) {
+        const qint64 supplier =
+            db.execute(u"INSERT INTO fournisseurs (nom, adresse, telephone, created_at) VALUES (:n, :a, "
+                       u"'0555 12 34 56', '2026-01-01 08:00:00')",
+                       {{QStringLiteral("n"), QStringLiteral("Société Algérienne de Distribution de Fournitures et "
+                                                             "d'Équipements de Bureau et Informatiques SARL")},
+                        {QStringLiteral("a"), QStringLiteral("Zone d'activités industrielles, lot n° 145, route "
+                                                             "nationale 4, cité des 500 logements, Oued Smar, Alger")}})
+                .lastInsertId;
+        const qint64 voucher = db.execute(u"INSERT INTO achats (num_achat, `date`, id_fournisseur) "
+                                          u"VALUES (:n, '2026-11-30 10:00:00', :f)",
+                                          {{QStringLiteral("n"), number}, {QStringLiteral("f"), supplier}})
+                                   .lastInsertId;
+        db.execute(u"INSERT INTO achats_details (id_achat, id_produit, prix_achat, quantite) "
+                   u"VALUES (:a, (SELECT MIN(id) FROM produits WHERE type = 'consommable'), 4, 5)",
+                   {{QStringLiteral("a"), voucher}});
+        return voucher;
+    });
+    const QString dir = qEnvironmentVariable("INVENTAIRE_SCREENSHOTS");
+    for (QStringView language : {u"fr", u"ar"}) {
+        SCOPED_TRACE(language.toString().toStdString());
+        AppState::instance().setCurrentLanguage(language.toString());
+        startSession(false, {}, 1, QStringLiteral("admin"), QStringLiteral("admin"));
+        shown.open(QSize(1400, 800));
+        ASSERT_TRUE(openDetail(id));
+        QTest::qWait(50);
+        EXPECT_EQ(shown.window()->width(), 1400);
+        EXPECT_EQ(invtest::scrollingSideways(shown.page()), QStringList());
+        auto *title = shown.find<QLabel>(QStringLiteral("page_titre"));
+        ASSERT_TRUE(title);
+        EXPECT_TRUE(invtest::isElidedWithTip(title)) << title->text().toStdString();
+        EXPECT_TRUE(title->toolTip().contains(number));
+        auto *value = shown.find<QLabel>(QStringLiteral("valeur_achats_numero"));
+        ASSERT_TRUE(value);
+        EXPECT_TRUE(value->toolTip().contains(number));
+        QWidget *card = value;
+        while (card && card->property("role") != QStringLiteral("carte"))
+            card = card->parentWidget();
+        ASSERT_TRUE(card);
+        EXPECT_EQ(invtest::cutLabels(card), QStringList());
+        auto *supplier = shown.find<QLabel>(QStringLiteral("valeur_achats_fournisseur"));
+        EXPECT_TRUE(supplier->text().contains(QStringLiteral("Oued Smar, Alger"))) << "the address is shortened";
+        if (!dir.isEmpty())
+            shown.window()->grab().save(QDir(dir).filePath(QStringLiteral("achat_textes_longs_%1.png").arg(language)));
+
+        navigateTo(shown.root(), QStringLiteral("/bon_achat"), id);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            auto *editor = shown.page()->findChild<PurchaseEditorPage *>();
+            return editor && !editor->isLoading();
+        }, 20000));
+        QTest::qWait(50);
+        EXPECT_EQ(shown.window()->width(), 1400);
+        if (!dir.isEmpty())
+            shown.window()->grab().save(QDir(dir).filePath(QStringLiteral("achat_editeur_numero_long_%1.png").arg(language)));
+        shown.close();
+    }
 }
 
 TEST_F(PurchasePagesTest, Screenshots)
