@@ -46,15 +46,25 @@ QString isolateLtr(const QString &text);
 // path after an Arabic sentence; "" stays "".
 QString isolateText(const QString &text);
 
-// 1 234 567,89 DA (no-break spaces); none counts as 0.
+// What an amount or a quantity that is not a finite number shows instead
+// of a figure (a sum that overflowed, an infinite value kept in an older
+// file): a warning sign and ∞ (with its sign), or the sign alone for NaN.
+// Never 0.
+QString nonFiniteText(double value);
+
+// 1 234 567,89 DA (no-break spaces); none counts as 0; not finite:
+// nonFiniteText.
 QString formatAmount(std::optional<double> value);
 // 3 rather than 3.0; 2,5; rounded to six decimals (roundQuantity), so
-// 0,3 − 0,1 shows 0,2; none counts as 0.
+// 0,3 − 0,1 shows 0,2; none counts as 0; not finite: nonFiniteText.
 QString formatQuantity(std::optional<double> value);
 // Surrounding and inner white space removed, "," read as "."; none when not
 // a number.
 std::optional<double> parseDecimal(const QString &text);
-// Number held in a text row cell; what cannot be read counts as 0.
+// Number held in a text row cell; what cannot be read counts as 0. An
+// infinite value ("Infinity", "-Infinity", as a row cell holds it; also
+// SQLite's own "Inf", "-Inf") stays infinite, so that it shows as an error
+// and never passes as 0.
 double toNumber(const std::optional<QString> &text);
 
 // The period filter of history screens.

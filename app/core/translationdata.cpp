@@ -25,6 +25,7 @@ constexpr TranslationEntry kEntries[] = {
     {u"err_nom_obligatoire", u"Le nom est obligatoire.", u"الاسم إجباري."},
     {u"err_existe", u"Ce nom existe déjà.", u"هذا الاسم موجود مسبقًا."},
     {u"err_introuvable", u"Enregistrement introuvable.", u"العنصر غير موجود."},
+    {u"err_quantite_hors_limites", u"Quantité hors limites : une somme enregistrée n'est pas un nombre fini", u"كمية خارج الحدود: مجموع مسجل ليس عددًا منتهيًا"},
     {u"ok_ajoute", u"Ajouté avec succès.", u"تمت الإضافة بنجاح."},
     {u"ok_modifie", u"Modifié avec succès.", u"تم التعديل بنجاح."},
     {u"ok_supprime", u"Supprimé avec succès.", u"تم الحذف بنجاح."},

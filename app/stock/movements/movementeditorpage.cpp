@@ -492,7 +492,7 @@ void MovementEditorPage::addLine(std::optional<int> product, std::optional<doubl
     }
     const MovementProduct &chosen = m_products[*index];
     const std::optional<double> amount = quantity ? quantity : parseDecimal(m_quantity->text());
-    if (!amount || !(roundQuantity(*amount) > 0)) {
+    if (!amount || !(roundQuantity(*amount) > 0) || !isQuantityWithinLimit(*amount)) {
         showMessage(this, inv::tr(u"achats_err_quantite") + QStringLiteral(" (") + chosen.name + u')', false);
         return;
     }

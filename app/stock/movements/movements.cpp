@@ -166,7 +166,7 @@ ActionResult validateMovement(AppDatabase &db, const MovementKind &kind, Movemen
         return refusal("achats_err_lignes");
     for (MovementLine &line : voucher.lines) {
         line.quantity = roundQuantity(line.quantity);
-        if (!(line.quantity > 0))
+        if (!(line.quantity > 0) || !isQuantityWithinLimit(line.quantity))
             return refusal("achats_err_quantite", nameDetail(line.productName));
         if (line.productType == u"inventoree" && std::floor(line.quantity) != line.quantity)
             return refusal("achats_err_quantite_entiere", nameDetail(line.productName));

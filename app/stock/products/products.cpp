@@ -139,7 +139,7 @@ ProductValidation validateProduct(AppDatabase &db, const FormValues &values, qin
     // 6. Initial stock.
     const QString stockText = values.value(QStringLiteral("stock_initial")).trimmed();
     const std::optional<double> stock = stockText.isEmpty() ? 0.0 : parseDecimal(stockText);
-    if (!stock || *stock < 0)
+    if (!stock || *stock < 0 || !isQuantityWithinLimit(*stock))
         return refuse("produits_err_stock");
     if (v.type == kDurable && *stock != std::trunc(*stock))
         return refuse("produits_err_stock_entier");
@@ -148,7 +148,7 @@ ProductValidation validateProduct(AppDatabase &db, const FormValues &values, qin
     // 7. Price.
     const QString priceText = values.value(QStringLiteral("prix_achat")).trimmed();
     const std::optional<double> price = priceText.isEmpty() ? 0.0 : parseDecimal(priceText);
-    if (!price || *price < 0)
+    if (!price || *price < 0 || !isPriceWithinLimit(*price))
         return refuse("produits_err_prix");
     v.prix = *price;
 

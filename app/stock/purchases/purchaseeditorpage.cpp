@@ -346,12 +346,12 @@ void PurchaseEditorPage::addFromEntry()
     }
     const QString name = m_products.at(*m_selected)[u"nom"];
     const std::optional<double> quantity = parseDecimal(m_quantity->text());
-    if (!quantity || !(roundQuantity(*quantity) > 0)) {
+    if (!quantity || !(roundQuantity(*quantity) > 0) || !isQuantityWithinLimit(*quantity)) {
         showError(this, QStringLiteral("achats_err_quantite"), nameDetail(name));
         return;
     }
     const std::optional<double> price = parseDecimal(m_price->text());
-    if (!price || !(*price >= 0)) {
+    if (!price || !(*price >= 0) || !isPriceWithinLimit(*price)) {
         showError(this, QStringLiteral("achats_err_prix"), nameDetail(name));
         return;
     }

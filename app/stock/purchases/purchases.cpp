@@ -158,11 +158,11 @@ ActionResult validatePurchase(AppDatabase &db, const PurchaseVoucher &voucher)
     for (const PurchaseLine &line : voucher.lines) {
         const QString detail = nameDetail(line.productName);
         const double quantity = roundQuantity(line.quantity);
-        if (!(quantity > 0) || !std::isfinite(quantity))
+        if (!(quantity > 0) || !isQuantityWithinLimit(quantity))
             return ActionResult::failure(QStringLiteral("achats_err_quantite"), detail);
         if (line.productType == u"inventoree" && !isWhole(quantity))
             return ActionResult::failure(QStringLiteral("achats_err_quantite_entiere"), detail);
-        if (!(line.price >= 0) || !std::isfinite(line.price))
+        if (!(line.price >= 0) || !isPriceWithinLimit(line.price))
             return ActionResult::failure(QStringLiteral("achats_err_prix"), detail);
         if (!line.expiry.trimmed().isEmpty()) {
             const std::optional<QDate> expiry = expiryDate(line.expiry);
@@ -260,6 +260,8 @@ qint64 writePurchase(AppDatabase &db, const PurchaseVoucher &voucher)
     try {
         recheckAvailability(db, products, {});
     } catch (const ActionRefused &refusal) {
+        if (refusal.result().messageKey != u"mvt_err_balance")
+            throw;
         // Goods of the voucher already left the store.
         refuse(QStringLiteral("achats_err_balance"), refusal.result().detail);
     }

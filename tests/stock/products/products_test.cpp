@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace inv;
 using invtest::StockFixture;
@@ -123,6 +124,11 @@ TEST_F(ProductsTest, RulesInOrderFirstFailureWins)
     EXPECT_EQ(refusal(form("X", "inventoree", "2,5")), q("produits_err_stock_entier"));
     EXPECT_EQ(refusal(form("X", "consommable", "1", "-3")), q("produits_err_prix"));
     EXPECT_EQ(refusal(form("X", "consommable", "1", "x")), q("produits_err_prix"));
+    // The limits of every quantity and price.
+    EXPECT_EQ(refusal(form("X", "consommable", "1e10")), q("produits_err_stock"));
+    EXPECT_EQ(refusal(form("X", "consommable", "1e308")), q("produits_err_stock"));
+    EXPECT_EQ(refusal(form("X", "consommable", "1", "1e13")), q("produits_err_prix"));
+    EXPECT_EQ(refusal(form("X", "consommable", "1000000000", "1000000000000")), QString());
     EXPECT_EQ(refusal(form("X", "consommable", "1", "1", "2025-13-01")), q("produits_err_peremption"));
     EXPECT_EQ(refusal(form("X", "consommable", "1", "1", "demain")), q("produits_err_peremption"));
 }
@@ -342,6 +348,22 @@ TEST_F(ProductsTest, LoadRoundsTheComputedQuantitiesToSixDecimals)
     f.buy(product, 0.1);
     f.buy(product, 0.2); // 0.1 + 0.2 is 0.30000000000000004 in binary
     f.handOver(product, f.office(f.service(), q("A")), 0.3);
+
+TEST_F(ProductsTest, AnOverflowedSumShowsAsAnErrorNeverAsZero)
+{
+    // Purchases an older version let through: their sum is infinite.
+    const qint64 id = f.product(q("Trop"), q("consommable"), 67);
+    f.buy(id, 1e308);
+    f.buy(id, 1e308);
+    const TextRows rows = loadProducts(db);
+    ASSERT_EQ(rows.size(), 1);
+    for (const QStringView column : {u"achats", u"balance"}) {
+        SCOPED_TRACE(column.toString().toStdString());
+        const QString shown = formatQuantity(toNumber(rows[0].get(column)));
+        EXPECT_EQ(shown, nonFiniteText(std::numeric_limits<double>::infinity()));
+        EXPECT_NE(shown, q("0"));
+    }
+}
 
     const TextRow row = loadProducts(db).first();
     EXPECT_EQ(row[u"achats"], q("0.3"));

@@ -5,6 +5,7 @@
 #include "support/testsupport.h"
 
 #include "core/formatting.h"
+#include "core/quantity.h"
 #include "stock/purchases/purchases.h"
 #include "stock/vouchers/vouchernumbers.h"
 
@@ -94,6 +95,15 @@ TEST_F(Purchases, RulesFirstFailureWinsAndNothingIsWrittenOnRefusal)
         {"quantity 0", [](PurchaseVoucher &v, qint64, qint64) { v.lines[1].quantity = 0; }, "achats_err_quantite", " (PC)"},
         {"quantity rounding to 0", [](PurchaseVoucher &v, qint64, qint64) { v.lines[0].quantity = 1e-9; },
          "achats_err_quantite", " (Papier)"},
+        // Beyond the limits no voucher reaches, sums would stop being numbers.
+        {"quantity at its limit", [](PurchaseVoucher &v, qint64, qint64) { v.lines[0].quantity = kMaxQuantity; }, "", ""},
+        {"quantity beyond its limit", [](PurchaseVoucher &v, qint64, qint64) { v.lines[0].quantity = 1e10; },
+         "achats_err_quantite", " (Papier)"},
+        {"quantity 1e308", [](PurchaseVoucher &v, qint64, qint64) { v.lines[1].quantity = 1e308; },
+         "achats_err_quantite", " (PC)"},
+        {"price at its limit", [](PurchaseVoucher &v, qint64, qint64) { v.lines[0].price = kMaxPrice; }, "", ""},
+        {"price 1e300", [](PurchaseVoucher &v, qint64, qint64) { v.lines[0].price = 1e300; },
+         "achats_err_prix", " (Papier)"},
         {"expiry on the voucher's day",
          [](PurchaseVoucher &v, qint64, qint64) { v.lines[0].expiry = QStringLiteral("2025-03-10"); }, "", ""},
         {"expiry the day before",
