@@ -126,6 +126,9 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     m_supplier = new SearchPicker(std::move(suppliers));
     QBoxLayout *header = group();
     header->addWidget(labelled(QStringLiteral("achats_numero"), m_number), 1);
+    connect(m_supplier, &SearchPicker::optionChosen, this,
+            [this](int option) { m_supplierId = m_suppliers.at(option)[u"id"].toLongLong(); });
+    connect(m_supplier, &QLineEdit::textEdited, this, [this] { m_supplierId.reset(); });
     header->addWidget(labelled(QStringLiteral("col_date"), m_dateField), 1);
     m_dateField->setMinimumWidth(190); // the whole date and time, in either font
     header->addWidget(labelled(QStringLiteral("achats_fournisseur"), m_supplier), 4);
@@ -282,9 +285,11 @@ void PurchaseEditorPage::showLoaded(PurchaseEditorData loaded)
         QString supplierName;
         for (const TextRow &s : m_suppliers) {
             if (loaded.voucher.supplierId && s[u"id"] == QString::number(*loaded.voucher.supplierId)) {
+        m_supplierId.reset();
                 supplierName = s[u"nom"];
                 break;
             }
+                m_supplierId = loaded.voucher.supplierId;
         }
         m_supplier->setText(supplierName);
         m_entries.clear();
@@ -608,13 +613,15 @@ void PurchaseEditorPage::save()
     voucher.id = m_voucherId;
     voucher.number = m_number->text();
     voucher.date = formatTimestamp(m_date);
-    // Only a supplier of the list: its name, whatever the case.
+    // Only a supplier of the list: the one chosen (or loaded), else the
+    // first whose name is the text typed, whatever the case.
+    voucher.supplierId = m_supplierId;
     const QString supplier = m_supplier->text().trimmed().toLower();
     for (const TextRow &s : std::as_const(m_suppliers)) {
-        if (s[u"nom"].toLower() == supplier) {
-            voucher.supplierId = s[u"id"].toLongLong();
+        if (voucher.supplierId)
             break;
-        }
+        if (s[u"nom"].toLower() == supplier)
+            voucher.supplierId = s[u"id"].toLongLong();
     }
     for (const PurchaseEntry &entry : std::as_const(entries))
         voucher.lines.append(entry.line);
