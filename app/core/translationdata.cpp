@@ -407,6 +407,7 @@ constexpr TranslationEntry kEntries[] = {
     // Expiry alerts and office inventory
     {u"per_delai", u"Délai d'alerte", u"مهلة التنبيه"},
     {u"per_jours", u"jours", u"يوم"},
+    {u"per_err_delai", u"Délai invalide : saisissez un nombre entier de jours, 0 ou plus.", u"مهلة غير صالحة: أدخل عددًا صحيحًا من الأيام، 0 أو أكثر."},
     {u"per_filtre_alertes", u"Périmés et bientôt périmés", u"المنتهية والقريبة من الانتهاء"},
     {u"per_filtre_perime", u"Périmés", u"المنتهية الصلاحية"},
     {u"per_filtre_bientot", u"Bientôt périmés", u"القريبة من الانتهاء"},
