@@ -161,6 +161,29 @@ QString isolateText(const QString &text)
     return QChar(rtl ? 0x2067 : 0x2066) + text + QChar(rtl ? 0x200F : 0x200E) + QChar(0x2069);
 }
 
+bool isInvisibleMark(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x200B && u <= 0x200F) || (u >= 0x202A && u <= 0x202E) || u == 0x2060
+           || (u >= 0x2066 && u <= 0x2069) || u == 0xFEFF || u == 0x061C;
+}
+
+QString withoutInvisibleMarks(const QString &text)
+{
+    QString out = text;
+    out.removeIf(isInvisibleMark);
+    return out;
+}
+
+bool isBlankText(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace() && c.category() != QChar::Other_Format)
+            return false;
+    }
+    return true;
+}
+
 QString nonFiniteText(double value)
 {
     const QString warning = QChar(0x26A0);

@@ -52,6 +52,18 @@ QString isolateText(const QString &text);
 // Never 0.
 QString nonFiniteText(double value);
 
+// Whether `c` is a zero-width or direction mark: U+200B–U+200F, U+202A–U+202E,
+// U+2060, U+2066–U+2069, U+FEFF and U+061C. Invisible, they would make two
+// codes that look the same differ.
+bool isInvisibleMark(QChar c);
+// The text without its zero-width and direction marks: codes, voucher
+// numbers and serial numbers are typed and stored without them.
+QString withoutInvisibleMarks(const QString &text);
+// Whether the text is empty once its blanks and invisible format characters
+// (every character of Unicode's category Cf, the marks above among them) are
+// left out: such a name or code would show as nothing.
+bool isBlankText(QStringView text);
+
 // 1 234 567,89 DA (no-break spaces); none counts as 0; not finite:
 // nonFiniteText.
 QString formatAmount(std::optional<double> value);

@@ -4,6 +4,7 @@
 #include "common/datetimepick.h"
 #include "common/entityformdialog.h"
 #include "common/loadarea.h"
+#include "common/markfreefield.h"
 #include "common/searchpicker.h"
 #include "core/appstate.h"
 #include "core/formatting.h"
@@ -156,6 +157,7 @@ void MovementEditorPage::buildForm()
 
     m_number = new QLineEdit;
     m_number->setObjectName(QStringLiteral("mvt_num"));
+    keepFreeOfInvisibleMarks(m_number);
     m_dateField = new QLineEdit;
     m_dateField->setObjectName(QStringLiteral("mvt_date"));
     m_dateField->setReadOnly(true);
@@ -195,6 +197,7 @@ void MovementEditorPage::buildForm()
     if (isWriteOff()) {
         m_pv = new QLineEdit;
         m_pv->setObjectName(QStringLiteral("mvt_pv"));
+        keepFreeOfInvisibleMarks(m_pv);
         m_observations = new QLineEdit;
         m_observations->setObjectName(QStringLiteral("mvt_observations"));
         group({{QStringLiteral("mvt_num_pv"), m_pv, 2}, {QStringLiteral("mvt_observations"), m_observations, 4}});

@@ -106,11 +106,11 @@ ProductValidation validateProduct(AppDatabase &db, const FormValues &values, qin
 {
     ProductValues v;
     // 1, 2. Code and name.
-    v.code = values.value(QStringLiteral("code")).trimmed();
-    if (v.code.isEmpty())
+    v.code = withoutInvisibleMarks(values.value(QStringLiteral("code"))).trimmed();
+    if (isBlankText(v.code))
         return refuse("produits_err_code");
     v.nom = values.value(QStringLiteral("nom")).trimmed();
-    if (v.nom.isEmpty())
+    if (isBlankText(v.nom))
         return refuse("err_nom_obligatoire");
 
     // 3. An existing category.

@@ -4,6 +4,7 @@
 #include "common/datetimepick.h"
 #include "common/entityformdialog.h"
 #include "common/loadarea.h"
+#include "common/markfreefield.h"
 #include "common/searchpicker.h"
 #include "core/appstate.h"
 #include "core/formatting.h"
@@ -109,6 +110,7 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     // Header: number, date, supplier.
     m_number = new QLineEdit;
     m_number->setObjectName(QStringLiteral("achat_num"));
+    keepFreeOfInvisibleMarks(m_number);
     QToolButton *dateButton = nullptr;
     m_dateField = dateFieldWithButton(QStringLiteral("achat_date"), dateButton);
     dateButton->setIcon(materialIcon(QStringLiteral("calendar_today")));
@@ -124,11 +126,11 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     suppliers.matches = [](int, const QString &) { return false; };
     suppliers.chosenText = [this](int i) { return m_suppliers.at(i)[u"nom"]; };
     m_supplier = new SearchPicker(std::move(suppliers));
-    QBoxLayout *header = group();
-    header->addWidget(labelled(QStringLiteral("achats_numero"), m_number), 1);
     connect(m_supplier, &SearchPicker::optionChosen, this,
             [this](int option) { m_supplierId = m_suppliers.at(option)[u"id"].toLongLong(); });
     connect(m_supplier, &QLineEdit::textEdited, this, [this] { m_supplierId.reset(); });
+    QBoxLayout *header = group();
+    header->addWidget(labelled(QStringLiteral("achats_numero"), m_number), 1);
     header->addWidget(labelled(QStringLiteral("col_date"), m_dateField), 1);
     m_dateField->setMinimumWidth(190); // the whole date and time, in either font
     header->addWidget(labelled(QStringLiteral("achats_fournisseur"), m_supplier), 4);
@@ -283,13 +285,13 @@ void PurchaseEditorPage::showLoaded(PurchaseEditorData loaded)
         if (const std::optional<QDateTime> stored = parseDateTime(loaded.voucher.date))
             m_date = *stored;
         QString supplierName;
+        m_supplierId.reset();
         for (const TextRow &s : m_suppliers) {
             if (loaded.voucher.supplierId && s[u"id"] == QString::number(*loaded.voucher.supplierId)) {
-        m_supplierId.reset();
                 supplierName = s[u"nom"];
+                m_supplierId = loaded.voucher.supplierId;
                 break;
             }
-                m_supplierId = loaded.voucher.supplierId;
         }
         m_supplier->setText(supplierName);
         m_entries.clear();

@@ -140,7 +140,7 @@ PurchaseEditorData loadPurchaseEditor(AppDatabase &db, std::optional<qint64> id)
 
 ActionResult validatePurchase(AppDatabase &db, const PurchaseVoucher &voucher)
 {
-    const QString number = voucher.number.trimmed();
+    const QString number = withoutInvisibleMarks(voucher.number).trimmed();
     if (number.isEmpty())
         return ActionResult::failure(QStringLiteral("achats_err_num"));
     const std::optional<QDateTime> date = parseDateTime(voucher.date.trimmed());
@@ -188,7 +188,7 @@ qint64 writePurchase(AppDatabase &db, const PurchaseVoucher &voucher)
     qint64 id = 0;
     if (!voucher.id) {
         id = db.execute(u"INSERT INTO achats (num_achat, `date`, id_fournisseur) VALUES (:num, :date, :fournisseur)",
-                        {{QStringLiteral("num"), voucher.number.trimmed()},
+                        {{QStringLiteral("num"), withoutInvisibleMarks(voucher.number).trimmed()},
                          {QStringLiteral("date"), date},
                          {QStringLiteral("fournisseur"), supplier}})
                  .lastInsertId;
@@ -205,7 +205,7 @@ qint64 writePurchase(AppDatabase &db, const PurchaseVoucher &voucher)
             refuse(QStringLiteral("achats_err_annee_numeros"));
         const qint64 changed = db.execute(u"UPDATE achats SET num_achat = :num, `date` = :date, "
                                           u"id_fournisseur = :fournisseur WHERE id = :id",
-                                          {{QStringLiteral("num"), voucher.number.trimmed()},
+                                          {{QStringLiteral("num"), withoutInvisibleMarks(voucher.number).trimmed()},
                                            {QStringLiteral("date"), date},
                                            {QStringLiteral("fournisseur"), supplier},
                                            {QStringLiteral("id"), id}})

@@ -208,6 +208,10 @@ TEST_F(Movements, ChecksComeInOrderAndWriteNothing)
          fail("achats_err_quantite_entiere", QStringLiteral(" (Portable)"))},
         {"number of the same kind in other letters", 0, [](MovementVoucher &v) { v.number = QStringLiteral(" dch-00001 "); },
          fail("mvt_err_num_existe")},
+        {"number of invisible marks", 0, [](MovementVoucher &v) { v.number = QStringLiteral("\u200f\ufeff"); },
+         fail("mvt_err_num")},
+        {"number used once its marks are out", 0,
+         [](MovementVoucher &v) { v.number = QStringLiteral("DCH-\u200d00001"); }, fail("mvt_err_num_existe")},
     };
     const int before = movementRows(); // DCH-00001 exists
     for (const Case &c : cases) {
@@ -220,10 +224,6 @@ TEST_F(Movements, ChecksComeInOrderAndWriteNothing)
     }
 }
 
-TEST_F(Movements, NumbersAreUniquePerKindOnly)
-{
-    // DCH-00001 exists.
-    EXPECT_TRUE(saveMovement(stock.db(), giveBack(), voucher(giveBack(), {line(pens, 1)}, QStringLiteral("RT-00001"))).ok);
 TEST_F(Movements, AnInfiniteStoredBalanceIsNeverEnough)
 {
     // Lines an older version let through: their sum is no longer a number.
@@ -240,6 +240,10 @@ TEST_F(Movements, AnInfiniteStoredBalanceIsNeverEnough)
     }
 }
 
+TEST_F(Movements, NumbersAreUniquePerKindOnly)
+{
+    // DCH-00001 exists.
+    EXPECT_TRUE(saveMovement(stock.db(), giveBack(), voucher(giveBack(), {line(pens, 1)}, QStringLiteral("RT-00001"))).ok);
     // The same text in another kind's table does not clash either.
     EXPECT_TRUE(saveMovement(stock.db(), writeOff(), voucher(writeOff(), {line(pens, 1)}, QStringLiteral("DCH-00001"))).ok);
     EXPECT_EQ(saveMovement(stock.db(), handOver(), voucher(handOver(), {line(pens, 1)}, QStringLiteral("dch-00001"))),

@@ -174,6 +174,13 @@ TEST_F(ProductsTest, DuplicateCodeInAnotherCase)
 {
     const qint64 id = insertOk(form("PRD-ABC123"));
     EXPECT_EQ(insertProduct(db, form("prd-abc123")).messageKey, q("produits_err_code_existe"));
+    // Invisible marks make no other code, nor a code at all.
+    EXPECT_EQ(insertProduct(db, form("PRD-\u200bABC\u2066123")).messageKey, q("produits_err_code_existe"));
+    EXPECT_EQ(refusal(form("\u200b\u200f\ufeff")), q("produits_err_code"));
+    FormValues invisibleName = form("PRD-NEW");
+    invisibleName[q("nom")] = q("\u200b");
+    EXPECT_EQ(refusal(invisibleName), q("err_nom_obligatoire"));
+    EXPECT_EQ(validateProduct(db, form(" PRD-\u200eNEW "), 0).values->code, q("PRD-NEW"));
     // The product itself may keep its code.
     EXPECT_EQ(refusal(form("prd-abc123"), id), QString());
 }
@@ -342,13 +349,6 @@ TEST_F(ProductsTest, LoadGivesTheColumnsBalancesAndExpiryStates)
     EXPECT_TRUE(byId[valid].isNull(u"unite"));
 }
 
-TEST_F(ProductsTest, LoadRoundsTheComputedQuantitiesToSixDecimals)
-{
-    const qint64 product = f.product(q("Encre"), q("consommable"), 0.7);
-    f.buy(product, 0.1);
-    f.buy(product, 0.2); // 0.1 + 0.2 is 0.30000000000000004 in binary
-    f.handOver(product, f.office(f.service(), q("A")), 0.3);
-
 TEST_F(ProductsTest, AnOverflowedSumShowsAsAnErrorNeverAsZero)
 {
     // Purchases an older version let through: their sum is infinite.
@@ -364,6 +364,13 @@ TEST_F(ProductsTest, AnOverflowedSumShowsAsAnErrorNeverAsZero)
         EXPECT_NE(shown, q("0"));
     }
 }
+
+TEST_F(ProductsTest, LoadRoundsTheComputedQuantitiesToSixDecimals)
+{
+    const qint64 product = f.product(q("Encre"), q("consommable"), 0.7);
+    f.buy(product, 0.1);
+    f.buy(product, 0.2); // 0.1 + 0.2 is 0.30000000000000004 in binary
+    f.handOver(product, f.office(f.service(), q("A")), 0.3);
 
     const TextRow row = loadProducts(db).first();
     EXPECT_EQ(row[u"achats"], q("0.3"));

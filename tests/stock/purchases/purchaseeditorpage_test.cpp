@@ -263,6 +263,13 @@ TEST_F(PurchaseEditorTest, SuppliersSharingANameKeepTheOneChosen)
     EXPECT_EQ(supplierOf(QStringLiteral("BA-00008")), QString::number(second));
 }
 
+TEST_F(PurchaseEditorTest, VoucherNumberIsTypedWithoutInvisibleMarks)
+{
+    open(std::nullopt);
+    typeInto(QStringLiteral("achat_num"), QStringLiteral("BA-\u200b9\u200e"));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("achat_num"))->text(), u"BA-9");
+}
+
 TEST_F(PurchaseEditorTest, SeeingWithoutModifyingCannotSave)
 {
     login(invtest::userSession({{QStringLiteral("bon_achat"), true, false}}));
