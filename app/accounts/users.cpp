@@ -1,7 +1,7 @@
 #include "accounts/users.h"
 
-#include "core/passwords.h"
 #include "core/formatting.h"
+#include "core/passwords.h"
 
 namespace inv {
 
@@ -87,7 +87,7 @@ ActionResult createUser(AppDatabase &db, const QString &username, const QString 
     if (!mayAdministerAccounts(db.session()))
         return failure(u"acces_refuse");
     const QString name = username.trimmed();
-    if (name.isEmpty() || password.isEmpty())
+    if (isBlankText(name) || password.isEmpty())
         return failure(u"users_err_obligatoires");
     if (password.size() < kMinPasswordLength)
         return failure(u"users_err_mdp_court");
@@ -118,7 +118,7 @@ UserUpdateResult updateUser(AppDatabase &db, qint64 id, const QString &username,
     if (!mayAdministerAccounts(db.session()))
         return {failure(u"acces_refuse"), std::nullopt};
     const QString name = username.trimmed();
-    if (id < 1 || name.isEmpty())
+    if (id < 1 || isBlankText(name))
         return {failure(u"users_err_username"), std::nullopt};
     if (!isGrantableRank(rank))
         return {failure(u"users_err_rang"), std::nullopt};

@@ -3,6 +3,7 @@
 #include "common/busyindicator.h"
 #include "common/datetimepick.h"
 #include "common/dialogbuttons.h"
+#include "common/markfreefield.h"
 #include "core/formatting.h"
 #include "core/icons.h"
 #include "core/theme.h"
@@ -194,6 +195,9 @@ QWidget *EntityFormDialog::buildControl(Field &field, const FormValues &initial)
         break;
     case InputKind::Password:
         edit->setEchoMode(QLineEdit::Password);
+        break;
+    case InputKind::Code:
+        keepFreeOfInvisibleMarks(edit);
         break;
     case InputKind::Text:
         break;

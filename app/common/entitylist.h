@@ -29,8 +29,9 @@ struct ListColumn
     ExportKind exportKind = ExportKind::Text; // how a spreadsheet export writes it
 };
 
-// Password: hidden input, its value taken as typed (not trimmed).
-enum class InputKind { Text, Decimal, Telephone, Password };
+// Password: hidden input, its value taken as typed (not trimmed). Code: a
+// code or serial number, typed without zero-width or direction marks.
+enum class InputKind { Text, Decimal, Telephone, Password, Code };
 
 // One field of a form.
 struct FormFieldSpec

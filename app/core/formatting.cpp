@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <limits>
 
 namespace inv {
 
@@ -228,12 +229,43 @@ QString nameDetail(const QString &name)
     return QStringLiteral(" (") + isolateData(name) + u')';
 }
 
+bool isInvisibleMark(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x200B && u <= 0x200F) || (u >= 0x202A && u <= 0x202E) || u == 0x2060
+           || (u >= 0x2066 && u <= 0x2069) || u == 0xFEFF || u == 0x061C;
+}
+
+QString withoutInvisibleMarks(const QString &text)
+{
+    QString out = text;
+    out.removeIf(isInvisibleMark);
+    return out;
+}
+
+bool isBlankText(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace() && c.category() != QChar::Other_Format)
+            return false;
+    }
+    return true;
+}
+
+QString nonFiniteText(double value)
+{
+    const QString warning = QChar(0x26A0);
+    if (std::isnan(value))
+        return warning;
+    return warning + QChar(0x00A0) + (value < 0 ? QStringLiteral("-") : QString()) + QChar(0x221E);
+}
+
 QString formatAmount(std::optional<double> value)
 {
     const double x = value.value_or(0.0);
     const double scaled = std::round(std::fabs(x) * 100.0); // halves away from zero
     if (!std::isfinite(scaled)) // beyond any amount: a total that overflowed
-        return (x < 0 ? QStringLiteral("-") : QString()) + QChar(0x221E) + QChar(0x00A0) + QStringLiteral("DA");
+        return nonFiniteText(x);
     // The cents as digits, whatever their number (a double may hold more
     // than a 64-bit integer does).
     const QString cents = QString::number(scaled, 'f', 0).rightJustified(3, u'0');
@@ -245,7 +277,9 @@ QString formatAmount(std::optional<double> value)
 QString formatQuantity(std::optional<double> value)
 {
     const double x = roundQuantity(value.value_or(0.0)); // also no "-0"
-    if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 1e15)
+    if (!std::isfinite(x))
+        return nonFiniteText(x);
+    if (x == std::trunc(x) && std::fabs(x) < 1e15)
         return QString::number(static_cast<long long>(x));
     QString text = QString::number(x, 'f', QLocale::FloatingPointShortest);
     text.replace(u'.', u',');
@@ -275,8 +309,14 @@ double toNumber(const std::optional<QString> &text)
 {
     if (!text)
         return 0.0;
+    const QStringView trimmed = QStringView(*text).trimmed();
+    // The data layer writes an infinite REAL as "Infinity", SQLite as "Inf".
+    if (trimmed == u"Infinity" || trimmed == u"Inf")
+        return std::numeric_limits<double>::infinity();
+    if (trimmed == u"-Infinity" || trimmed == u"-Inf")
+        return -std::numeric_limits<double>::infinity();
     bool ok = false;
-    const double v = QStringView(*text).trimmed().toDouble(&ok);
+    const double v = trimmed.toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;
 }
 

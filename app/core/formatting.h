@@ -60,15 +60,37 @@ QString isolateData(const QString &text);
 // row.
 QString nameDetail(const QString &name);
 
-// 1 234 567,89 DA (no-break spaces); none counts as 0.
+// What an amount or a quantity that is not a finite number shows instead
+// of a figure (a sum that overflowed, an infinite value kept in an older
+// file): a warning sign and ∞ (with its sign), or the sign alone for NaN.
+// Never 0.
+QString nonFiniteText(double value);
+
+// Whether `c` is a zero-width or direction mark: U+200B–U+200F, U+202A–U+202E,
+// U+2060, U+2066–U+2069, U+FEFF and U+061C. Invisible, they would make two
+// codes that look the same differ.
+bool isInvisibleMark(QChar c);
+// The text without its zero-width and direction marks: codes, voucher
+// numbers and serial numbers are typed and stored without them.
+QString withoutInvisibleMarks(const QString &text);
+// Whether the text is empty once its blanks and invisible format characters
+// (every character of Unicode's category Cf, the marks above among them) are
+// left out: such a name or code would show as nothing.
+bool isBlankText(QStringView text);
+
+// 1 234 567,89 DA (no-break spaces); none counts as 0; not finite:
+// nonFiniteText.
 QString formatAmount(std::optional<double> value);
 // 3 rather than 3.0; 2,5; rounded to six decimals (roundQuantity), so
-// 0,3 − 0,1 shows 0,2; none counts as 0.
+// 0,3 − 0,1 shows 0,2; none counts as 0; not finite: nonFiniteText.
 QString formatQuantity(std::optional<double> value);
 // Surrounding and inner white space removed, "," read as "."; none when not
 // a number.
 std::optional<double> parseDecimal(const QString &text);
-// Number held in a text row cell; what cannot be read counts as 0.
+// Number held in a text row cell; what cannot be read counts as 0. An
+// infinite value ("Infinity", "-Infinity", as a row cell holds it; also
+// SQLite's own "Inf", "-Inf") stays infinite, so that it shows as an error
+// and never passes as 0.
 double toNumber(const std::optional<QString> &text);
 
 // The period filter of history screens.

@@ -14,6 +14,16 @@ constexpr double kLargest = 0x1p53 / kScale;
 
 } // namespace
 
+bool isQuantityWithinLimit(double quantity)
+{
+    return std::isfinite(quantity) && std::fabs(quantity) <= kMaxQuantity;
+}
+
+bool isPriceWithinLimit(double price)
+{
+    return std::isfinite(price) && std::fabs(price) <= kMaxPrice;
+}
+
 double roundQuantity(double value)
 {
     if (!(std::fabs(value) < kLargest))

@@ -12,6 +12,20 @@ namespace inv {
 // The number of decimals a quantity keeps.
 inline constexpr int kQuantityDecimals = 6;
 
+// The largest quantity a voucher line or a product's initial stock may
+// hold: a thousand million units, far beyond any real voucher, and small
+// enough that a quantity keeps its six decimals exactly.
+inline constexpr double kMaxQuantity = 1e9;
+// The largest unit price a purchase line or a product may hold: a million
+// million DA. A line's amount (price × quantity) and any sum of them stay
+// finite numbers.
+inline constexpr double kMaxPrice = 1e12;
+
+// Whether a typed or stored quantity (or price) is a finite number within
+// the limit above, either sign; the callers check the sign themselves.
+bool isQuantityWithinLimit(double quantity);
+bool isPriceWithinLimit(double price);
+
 // `value` rounded to kQuantityDecimals decimals (halves away from zero),
 // -0 given as 0. Values too large to carry six decimals, infinities and
 // NaN are returned unchanged.

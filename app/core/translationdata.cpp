@@ -32,6 +32,7 @@ constexpr TranslationEntry kEntries[] = {
     {u"err_nom_obligatoire", u"Le nom est obligatoire.", u"الاسم إجباري."},
     {u"err_existe", u"Ce nom existe déjà.", u"هذا الاسم موجود مسبقًا."},
     {u"err_introuvable", u"Enregistrement introuvable.", u"العنصر غير موجود."},
+    {u"err_quantite_hors_limites", u"Quantité hors limites : une somme enregistrée n'est pas un nombre fini", u"كمية خارج الحدود: مجموع مسجل ليس عددًا منتهيًا"},
     {u"ok_ajoute", u"Ajouté avec succès.", u"تمت الإضافة بنجاح."},
     {u"ok_modifie", u"Modifié avec succès.", u"تم التعديل بنجاح."},
     {u"ok_supprime", u"Supprimé avec succès.", u"تم الحذف بنجاح."},
@@ -413,6 +414,7 @@ constexpr TranslationEntry kEntries[] = {
     // Expiry alerts and office inventory
     {u"per_delai", u"Délai d'alerte", u"مهلة التنبيه"},
     {u"per_jours", u"jours", u"يوم"},
+    {u"per_err_delai", u"Délai invalide : saisissez un nombre entier de jours, 0 ou plus.", u"مهلة غير صالحة: أدخل عددًا صحيحًا من الأيام، 0 أو أكثر."},
     {u"per_filtre_alertes", u"Périmés et bientôt périmés", u"المنتهية والقريبة من الانتهاء"},
     {u"per_filtre_perime", u"Périmés", u"المنتهية الصلاحية"},
     {u"per_filtre_bientot", u"Bientôt périmés", u"القريبة من الانتهاء"},

@@ -13,7 +13,7 @@ struct CategoryValues
     QString code;
 
     explicit CategoryValues(const FormValues &values)
-        : nom(formText(values, u"nom")), code(formText(values, u"code"))
+        : nom(formText(values, u"nom")), code(formCode(values, u"code"))
     {
     }
 };
@@ -21,9 +21,9 @@ struct CategoryValues
 // The rules of the form, first failing one wins; `id` is 0 for a new row.
 Refusal categoryRefusal(AppDatabase &db, const CategoryValues &v, qint64 id)
 {
-    if (v.nom.isEmpty())
+    if (isBlankText(v.nom))
         return QStringLiteral("err_nom_obligatoire");
-    if (v.code.isEmpty())
+    if (isBlankText(v.code))
         return QStringLiteral("categories_err_code_obligatoire");
     if (v.code.contains(u'/')) // the separator of inventory labels n/code/year
         return QStringLiteral("categories_err_code_barre");

@@ -1,5 +1,6 @@
 #include "reference/establishment.h"
 
+#include "core/formatting.h"
 #include "reference/referencedata.h"
 
 namespace inv {
@@ -17,7 +18,7 @@ ActionResult saveEstablishment(AppDatabase &db, const FormValues &values)
     return validateThenWrite(
         okModified(),
         [&]() -> Refusal {
-            if (params.value(QStringLiteral("nom")).toString().isEmpty())
+            if (isBlankText(params.value(QStringLiteral("nom")).toString()))
                 return QStringLiteral("err_nom_obligatoire");
             return std::nullopt;
         },

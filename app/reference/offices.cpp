@@ -26,7 +26,7 @@ struct OfficeValues
 // The rules of the form, first failing one wins; `id` is 0 for a new row.
 Refusal officeRefusal(AppDatabase &db, const OfficeValues &v, qint64 id)
 {
-    if (v.bureau.isEmpty())
+    if (isBlankText(v.bureau))
         return QStringLiteral("bureaux_err_nom");
     if (!v.service || !db.exists(u"services", u"id", *v.service))
         return QStringLiteral("bureaux_err_service");

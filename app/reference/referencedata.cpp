@@ -1,10 +1,17 @@
 #include "reference/referencedata.h"
 
+#include "core/formatting.h"
+
 namespace inv {
 
 QString formText(const FormValues &values, QStringView key)
 {
     return values.value(key.toString()).trimmed();
+}
+
+QString formCode(const FormValues &values, QStringView key)
+{
+    return withoutInvisibleMarks(values.value(key.toString())).trimmed();
 }
 
 std::optional<qint64> formId(const FormValues &values, QStringView key)
@@ -21,7 +28,7 @@ void refuse(const QString &key)
 
 Refusal nameRefusal(AppDatabase &db, QStringView table, const QString &nom, qint64 id)
 {
-    if (nom.isEmpty())
+    if (isBlankText(nom))
         return QStringLiteral("err_nom_obligatoire");
     if (db.isDuplicate(table, u"nom", nom, id))
         return QStringLiteral("err_existe");

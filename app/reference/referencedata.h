@@ -23,6 +23,8 @@ using Refusal = std::optional<QString>;
 
 // The text of `key` in `values`, trimmed; "" when absent.
 QString formText(const FormValues &values, QStringView key);
+// A code typed in a form: trimmed, without zero-width or direction marks.
+QString formCode(const FormValues &values, QStringView key);
 
 // The integer read from the text of `key` (a record id chosen in a
 // drop-down); none when it is not an integer.

@@ -29,6 +29,14 @@ FormFieldSpec textField(const char16_t *key, const char16_t *labelKey, bool requ
     return field;
 }
 
+// A code field: typed without invisible marks.
+FormFieldSpec codeField(const char16_t *key, const char16_t *labelKey)
+{
+    FormFieldSpec field = textField(key, labelKey);
+    field.inputKind = InputKind::Code;
+    return field;
+}
+
 // The name field and column shared by every table that holds a name.
 FormFieldSpec nameField()
 {
@@ -68,7 +76,7 @@ EntityListConfig categoriesConfig()
 {
     return referenceConfig(u"categories", u"categories_titre", u"categories_recherche",
                            {nameColumn(), column(u"col_code", u"code", true)},
-                           {nameField(), textField(u"code", u"categories_code")}, loadCategories, insertCategory,
+                           {nameField(), codeField(u"code", u"categories_code")}, loadCategories, insertCategory,
                            updateCategory, removeCategory);
 }
 

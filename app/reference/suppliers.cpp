@@ -17,7 +17,7 @@ SqlParams supplierParams(const FormValues &values)
 // The only rule: a name. There is no uniqueness rule.
 Refusal supplierRefusal(const SqlParams &params)
 {
-    if (params.value(QStringLiteral("nom")).toString().isEmpty())
+    if (isBlankText(params.value(QStringLiteral("nom")).toString()))
         return QStringLiteral("err_nom_obligatoire");
     return std::nullopt;
 }

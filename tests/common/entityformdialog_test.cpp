@@ -1,6 +1,9 @@
 // The generic form's date field: a stored timestamp shows as its date, the
 // clear button sends "", and the date picker (opened without blocking)
-// stores the chosen day; the two-line field keeps its line break.
+// stores the chosen day; the two-line field keeps its line break. A code
+// field never holds an invisible mark, a name field keeps what was typed.
+
+#include "support/typing.h"
 
 #include "common/entityformdialog.h"
 #include "core/formatting.h"
@@ -61,6 +64,40 @@ TEST(EntityFormDialogDates, StoredTimestampClearAndPick)
     QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("date_valider")), Qt::LeftButton);
     EXPECT_EQ(dialog.values().value(QStringLiteral("date_peremption")), QStringLiteral("2027-01-31"));
     EXPECT_EQ(field->text(), isolateLtr(QStringLiteral("31/01/2027")));
+}
+
+TEST(EntityFormDialogCodes, InvisibleMarksNeverEnterACode)
+{
+    FormFieldSpec code;
+    code.key = QStringLiteral("code");
+    code.labelKey = QStringLiteral("col_code");
+    code.inputKind = InputKind::Code;
+    FormFieldSpec name;
+    name.key = QStringLiteral("nom");
+    name.labelKey = QStringLiteral("col_nom");
+    EntityFormDialog dialog(QStringLiteral("Ajouter"), {code, name},
+                            {{QStringLiteral("code"), QStringLiteral("A\u200bB")}},
+                            [](const FormValues &, std::function<void(const ActionResult &)>) {});
+    dialog.show();
+    auto *codeField = dialog.findChild<QLineEdit *>(QStringLiteral("champ_code"));
+    auto *nameField = dialog.findChild<QLineEdit *>(QStringLiteral("champ_nom"));
+    ASSERT_TRUE(codeField && nameField);
+    EXPECT_EQ(codeField->text(), QStringLiteral("AB")); // as it was stored by an older version
+
+    invtest::typeInto(codeField, QStringLiteral("Z\u200bW"));
+    EXPECT_EQ(codeField->text(), QStringLiteral("ZW"));
+    codeField->insert(QStringLiteral("\u2066-1\u2069\u200e")); // pasted
+    EXPECT_EQ(codeField->text(), QStringLiteral("ZW-1"));
+    EXPECT_EQ(codeField->cursorPosition(), 4);
+    codeField->setCursorPosition(1);
+    codeField->insert(QStringLiteral("\ufeffX"));
+    EXPECT_EQ(codeField->text(), QStringLiteral("ZXW-1"));
+    EXPECT_EQ(codeField->cursorPosition(), 2);
+
+    // A name keeps its joiners (Persian, Arabic ligatures).
+    invtest::typeInto(nameField, QStringLiteral("A\u200cB"));
+    EXPECT_EQ(dialog.values().value(QStringLiteral("nom")), QStringLiteral("A\u200cB"));
+    EXPECT_EQ(dialog.values().value(QStringLiteral("code")), QStringLiteral("ZXW-1"));
 }
 
 } // namespace

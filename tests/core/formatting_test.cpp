@@ -30,12 +30,42 @@ TEST(Formatting, Amounts)
         // quantity) keep their digits.
         {0x1p70, "1_180_591_620_717_411_303_424,00_DA"},
         {-1e17, "-100_000_000_000_000_000,00_DA"},
-        // A total that overflowed.
-        {std::numeric_limits<double>::infinity(), "\u221e_DA"},
-        {-std::numeric_limits<double>::infinity(), "-\u221e_DA"},
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(formatAmount(value), withNbsp(QString::fromUtf8(expected)));
+}
+
+TEST(Formatting, WhatIsNotAFiniteNumberShowsAsAnErrorNeverAsZero)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const QString warning = QStringLiteral("\u26a0\u00a0");
+    // A row cell gives an infinite REAL (a sum that overflowed, a value kept
+    // in an older file) as "Infinity"; SQLite's own text is "Inf".
+    const std::pair<QString, double> stored[] = {
+        {QStringLiteral("Infinity"), inf}, {QStringLiteral("-Infinity"), -inf},
+        {QStringLiteral("Inf"), inf},      {QStringLiteral("-Inf"), -inf},
+        {QStringLiteral(" 67 "), 67.0},
+        {QStringLiteral("abc"), 0.0}, {QString(), 0.0},
+    };
+    for (const auto &[text, value] : stored)
+        EXPECT_EQ(toNumber(text), value) << text.toStdString();
+    EXPECT_EQ(toNumber(std::nullopt), 0.0);
+
+    const struct
+    {
+        double value;
+        QString shown;
+    } cases[] = {
+        {inf, warning + QStringLiteral("\u221e")},
+        {-inf, warning + QStringLiteral("-\u221e")},
+        {std::numeric_limits<double>::quiet_NaN(), QStringLiteral("\u26a0")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(formatAmount(c.value), c.shown) << c.value;
+        EXPECT_EQ(formatQuantity(c.value), c.shown) << c.value;
+        EXPECT_EQ(nonFiniteText(c.value), c.shown) << c.value;
+    }
+    EXPECT_EQ(formatAmount(1e300 * 1e10), formatAmount(toNumber(QStringLiteral("Inf"))));
 }
 
 TEST(Formatting, QuantitiesAndDecimalInput)

@@ -51,6 +51,9 @@ TEST_F(CategoriesTest, FirstFailingRuleWinsAndNothingIsWritten)
     const Case cases[] = {
         {"empty name", false, u"", u"NEW", "err_nom_obligatoire"},
         {"name of spaces", false, u"   ", u"NEW", "err_nom_obligatoire"},
+        {"name of invisible characters", false, u"\u200b \u2067\u2069", u"NEW", "err_nom_obligatoire"},
+        {"code of invisible marks", false, u"Papeterie", u"\u200b\u200e", "categories_err_code_obligatoire"},
+        {"code taken once its marks are out", false, u"Papeterie", u"I\u200bNF", "categories_err_code_existe"},
         {"name before code", false, u"", u"", "err_nom_obligatoire"},
         {"empty code", false, u"Papeterie", u"", "categories_err_code_obligatoire"},
         {"slash in code", false, u"Papeterie", u"A/B", "categories_err_code_barre"},

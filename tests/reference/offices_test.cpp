@@ -53,6 +53,7 @@ TEST_F(OfficesTest, Rules)
     const Case cases[] = {
         {"empty name", false, u"", m, "bureaux_err_nom"},
         {"name before service", false, u" ", QString(), "bureaux_err_nom"},
+        {"name of a zero-width space", false, u"\u200b", m, "bureaux_err_nom"},
         {"no service chosen", false, u"Bureau 2", QString(), "bureaux_err_service"},
         {"service not an integer", false, u"Bureau 2", QStringLiteral("1a"), "bureaux_err_service"},
         {"no such service", false, u"Bureau 2", QStringLiteral("999"), "bureaux_err_service"},

@@ -48,6 +48,7 @@ TEST_F(ServicesTest, Rules)
         {"duplicate in another case", 0, u"FINANCES", "err_existe", false},
         {"edit to another row's name", moyens, u"finances", "err_existe", false},
         {"empty name on edit", moyens, u" ", "err_nom_obligatoire", false},
+        {"name of invisible marks", 0, u"\u200b\ufeff", "err_nom_obligatoire", false},
         {"own name", finances, u"Finances", "ok_modifie", true},
         {"new name", 0, u"Personnel", "ok_ajoute", true},
     };

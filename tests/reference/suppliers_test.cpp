@@ -36,6 +36,7 @@ TEST_F(SuppliersTest, NameRequiredDuplicatesAllowed)
     const Case cases[] = {
         {"empty name", u"", "err_nom_obligatoire"},
         {"name of spaces", u"  ", "err_nom_obligatoire"},
+        {"name of a zero-width space", u"\u200b", "err_nom_obligatoire"},
         {"first", u"SARL Atlas", "ok_ajoute"},
         {"same name again", u"SARL Atlas", "ok_ajoute"},
         {"same name, another case", u"sarl atlas", "ok_ajoute"},

@@ -38,7 +38,7 @@ void numberLot(AppDatabase &db, const LotChoice &choice)
 
     qint64 number = lastInventoryNumber(db, lot.categoryId);
     for (const QString &serial : choice.serials) {
-        const QString trimmed = serial.trimmed();
+        const QString trimmed = withoutInvisibleMarks(serial).trimmed();
         db.execute(u"INSERT INTO inventaire (id_achats_details, id_produit, inventaire, sn) "
                    u"VALUES (:ligne, :produit, :n, :sn)",
                    {{QStringLiteral("ligne"), optionalId(lot.lineId)},

@@ -1,6 +1,7 @@
 #include "stock/inventory/attributionpage.h"
 
 #include "common/loadarea.h"
+#include "common/markfreefield.h"
 #include "core/appstate.h"
 #include "core/formatting.h"
 #include "core/icons.h"
@@ -268,6 +269,7 @@ void AttributionPage::buildLot(int index)
         unitRow.proposal->setFixedWidth(kLabelWidth);
         unitRow.serial = new QLineEdit(card);
         unitRow.serial->setObjectName(QStringLiteral("inv_sn_%1_%2").arg(key).arg(unit));
+        keepFreeOfInvisibleMarks(unitRow.serial);
         unitRow.serial->setMaximumWidth(420);
         row->addWidget(unitRow.proposal);
         row->addWidget(unitRow.serial, 1);

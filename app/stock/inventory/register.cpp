@@ -1,5 +1,6 @@
 #include "stock/inventory/register.h"
 
+#include "core/formatting.h"
 #include "stock/quantities/items.h"
 
 namespace inv {
@@ -33,7 +34,7 @@ TextRows loadRegister(AppDatabase &db, int limit)
 
 ActionResult updateSerialNumber(AppDatabase &db, qint64 itemId, const QString &serial)
 {
-    const QString trimmed = serial.trimmed();
+    const QString trimmed = withoutInvisibleMarks(serial).trimmed();
     return runAction(QStringLiteral("ok_modifie"), [&] {
         const QueryResult result =
             db.execute(u"UPDATE inventaire SET sn = :sn WHERE id = :id",

@@ -88,6 +88,7 @@ EntityListConfig registerPageConfig()
         FormFieldSpec serial;
         serial.key = QStringLiteral("sn");
         serial.labelKey = QStringLiteral("registre_sn");
+        serial.inputKind = InputKind::Code;
         return FormFields{serial};
     };
     config.editValues = [](const TextRow &row) { return FormValues{{QStringLiteral("sn"), row[u"sn"]}}; };

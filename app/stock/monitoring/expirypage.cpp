@@ -11,6 +11,7 @@
 #include "core/translations.h"
 #include "data/databaseworker.h"
 #include "frame/flowlayout.h"
+#include "frame/messagebar.h"
 #include "frame/navigation.h"
 #include "frame/pageframe.h"
 
@@ -53,7 +54,9 @@ AlertDelayDialog::AlertDelayDialog(int current, QWidget *parent) : QDialog(paren
     auto *row = new QHBoxLayout;
     m_field = new QLineEdit(QString::number(current), this);
     m_field->setObjectName(QStringLiteral("per_delai_champ"));
-    m_field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_field));
+    // Digits, and a leading minus so that "-3" is seen and refused rather
+    // than silently read as 3.
+    m_field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), m_field));
     m_field->setLayoutDirection(Qt::LeftToRight);
     m_field->setMinimumWidth(160);
     row->addWidget(m_field, 1);
@@ -270,8 +273,11 @@ void ExpiryPage::openDelayDialog()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         const std::optional<int> days = dialog->value();
-        if (!days || *days < 0)
-            return; // nothing changes
+        if (!days || *days < 0) {
+            // Nothing changes, and the user is told why.
+            showMessage(this, inv::tr(u"per_err_delai"), false);
+            return;
+        }
         const int value = *days;
         m_delayButton->setEnabled(false);
         dbCall(this, [value](AppDatabase &db) { return saveAlertDelay(db, value); },

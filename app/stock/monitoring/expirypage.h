@@ -20,8 +20,10 @@ class DataTableCard;
 class FlowLayout;
 class LoadArea;
 
-// The alert delay dialog: one field of digits with the suffix "jours".
-// `value()` is the delay entered once it was saved, none otherwise.
+// The alert delay dialog: one field of digits (a leading minus is kept, to
+// be refused rather than dropped) with the suffix "jours". `value()` is the
+// delay entered once it was saved, none otherwise or when it is not a whole
+// number of 0 or more; the page then says so and keeps its delay.
 class AlertDelayDialog : public QDialog
 {
     Q_OBJECT

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <cmath>
+
 namespace inv {
 
 namespace {
@@ -41,7 +43,11 @@ void recheckAvailability(AppDatabase &db, const QList<qint64> &productIds,
         if (seenProducts.contains(productId))
             continue;
         seenProducts.insert(productId);
-        if (productBalance(db, productId) < 0)
+        const double balance = productBalance(db, productId);
+        if (!std::isfinite(balance))
+            throw ActionRefused(ActionResult::failure(QStringLiteral("err_quantite_hors_limites"),
+                                                      productDetail(db, productId)));
+        if (balance < 0)
             throw ActionRefused(ActionResult::failure(QStringLiteral("mvt_err_balance"),
                                                       productDetail(db, productId)));
     }
@@ -51,7 +57,11 @@ void recheckAvailability(AppDatabase &db, const QList<qint64> &productIds,
         if (seenPairs.contains(pair))
             continue;
         seenPairs.append(pair);
-        if (officeQuantity(db, pair.productId, pair.officeId) < 0)
+        const double held = officeQuantity(db, pair.productId, pair.officeId);
+        if (!std::isfinite(held))
+            throw ActionRefused(ActionResult::failure(QStringLiteral("err_quantite_hors_limites"),
+                                                      productDetail(db, pair.productId)));
+        if (held < 0)
             throw ActionRefused(ActionResult::failure(QStringLiteral("mvt_err_bureau"),
                                                       productDetail(db, pair.productId)));
     }

@@ -32,7 +32,9 @@ struct ProductOffice
 // store balance in order, then each pair's office quantity in order, both
 // rounded; the first one below 0 raises ActionRefused with "mvt_err_balance"
 // or "mvt_err_bureau" and the detail " (" + product name + ")", which rolls
-// the whole transaction back and becomes its result. Exactly 0 passes.
+// the whole transaction back and becomes its result. Exactly 0 passes. One
+// that is not a finite number (an infinite quantity kept in an older file)
+// is never taken for enough: "err_quantite_hors_limites" with the detail.
 // Repeated ids and pairs are checked once, at their first place.
 void recheckAvailability(AppDatabase &db, const QList<qint64> &productIds,
                          const QList<ProductOffice> &officePairs);

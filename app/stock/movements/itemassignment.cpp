@@ -150,7 +150,9 @@ QList<MovementItem> availableItems(AppDatabase &db, const MovementKind &kind, qi
     const std::optional<qint64> office = provenanceOffice(db, kind, voucherId, line, &known);
     if (!known)
         return {};
-    SqlParams params{{QStringLiteral("p"), line.productId}};
+    SqlParams params{{QStringLiteral("p"), line.productId},
+                     {kVoucher, voucherId},
+                     {kLine, line.lineId ? QVariant(*line.lineId) : QVariant()}};
     QString place;
     if (office) {
         place = kItemOfficeSql.toString() + QStringLiteral(" = :bureau");
@@ -161,7 +163,13 @@ QList<MovementItem> availableItems(AppDatabase &db, const MovementKind &kind, qi
     const QString sql = QStringLiteral("SELECT i.id, ") + kItemLabelSql.toString()
                         + QStringLiteral(" AS libelle, COALESCE(i.sn, '') AS sn\n  FROM inventaire i ")
                         + kItemLabelJoinsSql.toString() + QStringLiteral("\n WHERE i.id_produit = :p AND ") + place
-                        + QStringLiteral("\n ORDER BY i.inventaire, i.id");
+                        // An item handed over then returned is in the store
+                        // again, yet still attached to its hand-over's line:
+                        // it is listed there once, as attached.
+                        + QStringLiteral("\n   AND NOT EXISTS (SELECT 1 FROM inventaire_etat e JOIN ")
+                        + kind.detailsTable.toString()
+                        + QStringLiteral(" l ON l.id = :ligne WHERE e.id_inventaire = i.id AND ") + assignedFilter(kind)
+                        + QStringLiteral(")\n ORDER BY i.inventaire, i.id");
     return readItems(db, sql, params, false);
 }
 

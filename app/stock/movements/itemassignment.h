@@ -51,7 +51,9 @@ QList<MovementItem> assignedItems(AppDatabase &db, const MovementKind &kind, qin
 
 // The items of the line's product now at its provenance (the store for a
 // hand-over, the return's office, the write-off line's office or the
-// store), by number. A return that no longer exists offers nothing.
+// store), by number, except those attached to the line (an item handed
+// over and returned since is in the store, yet attached to its hand-over).
+// A return that no longer exists offers nothing.
 QList<MovementItem> availableItems(AppDatabase &db, const MovementKind &kind, qint64 voucherId,
                                    const MovementLine &line);
 

@@ -5,6 +5,7 @@
 #include "common/datetimepick.h"
 #include "common/entityformdialog.h"
 #include "common/loadarea.h"
+#include "common/markfreefield.h"
 #include "common/searchpicker.h"
 #include "core/appstate.h"
 #include "core/formatting.h"
@@ -160,6 +161,7 @@ void MovementEditorPage::buildForm()
 
     m_number = new QLineEdit;
     m_number->setObjectName(QStringLiteral("mvt_num"));
+    keepFreeOfInvisibleMarks(m_number);
     m_dateField = new QLineEdit;
     m_dateField->setObjectName(QStringLiteral("mvt_date"));
     m_dateField->setReadOnly(true);
@@ -199,6 +201,7 @@ void MovementEditorPage::buildForm()
     if (isWriteOff()) {
         m_pv = new QLineEdit;
         m_pv->setObjectName(QStringLiteral("mvt_pv"));
+        keepFreeOfInvisibleMarks(m_pv);
         m_observations = new QLineEdit;
         m_observations->setObjectName(QStringLiteral("mvt_observations"));
         group({{QStringLiteral("mvt_num_pv"), m_pv, 2}, {QStringLiteral("mvt_observations"), m_observations, 4}});
@@ -501,7 +504,7 @@ void MovementEditorPage::addLine(std::optional<int> product, std::optional<doubl
     }
     const MovementProduct &chosen = m_products[*index];
     const std::optional<double> amount = quantity ? quantity : parseDecimal(m_quantity->text());
-    if (!amount || !(roundQuantity(*amount) > 0)) {
+    if (!amount || !(roundQuantity(*amount) > 0) || !isQuantityWithinLimit(*amount)) {
         showMessage(this, inv::tr(u"achats_err_quantite") + nameDetail(chosen.name), false);
         return;
     }

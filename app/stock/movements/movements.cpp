@@ -148,7 +148,7 @@ bool isWriteOffMotif(const QString &motif)
 
 ActionResult validateMovement(AppDatabase &db, const MovementKind &kind, MovementVoucher &voucher)
 {
-    const QString number = voucher.number.trimmed();
+    const QString number = withoutInvisibleMarks(voucher.number).trimmed();
     if (number.isEmpty())
         return refusal("mvt_err_num");
     if (!parseDateTime(voucher.date))
@@ -161,7 +161,7 @@ ActionResult validateMovement(AppDatabase &db, const MovementKind &kind, Movemen
         return refusal("achats_err_lignes");
     for (MovementLine &line : voucher.lines) {
         line.quantity = roundQuantity(line.quantity);
-        if (!(line.quantity > 0))
+        if (!(line.quantity > 0) || !isQuantityWithinLimit(line.quantity))
             return refusal("achats_err_quantite", nameDetail(line.productName));
         if (line.productType == u"inventoree" && std::floor(line.quantity) != line.quantity)
             return refusal("achats_err_quantite_entiere", nameDetail(line.productName));
@@ -174,10 +174,10 @@ ActionResult validateMovement(AppDatabase &db, const MovementKind &kind, Movemen
 
 qint64 writeMovement(AppDatabase &db, const MovementKind &kind, const MovementVoucher &voucher)
 {
-    SqlParams header{{QStringLiteral("num"), voucher.number.trimmed()}, {QStringLiteral("date"), voucher.date}};
+    SqlParams header{{QStringLiteral("num"), withoutInvisibleMarks(voucher.number).trimmed()}, {QStringLiteral("date"), voucher.date}};
     if (isWriteOff(kind)) {
         header.insert(QStringLiteral("motif"), voucher.motif.trimmed());
-        header.insert(QStringLiteral("pv"), voucher.pvNumber.trimmed());
+        header.insert(QStringLiteral("pv"), withoutInvisibleMarks(voucher.pvNumber).trimmed());
         header.insert(QStringLiteral("observations"), voucher.observations.trimmed());
     } else {
         header.insert(QStringLiteral("bureau"), voucher.officeId ? QVariant(*voucher.officeId) : QVariant());

@@ -106,11 +106,11 @@ ProductValidation validateProduct(AppDatabase &db, const FormValues &values, qin
 {
     ProductValues v;
     // 1, 2. Code and name.
-    v.code = values.value(QStringLiteral("code")).trimmed();
-    if (v.code.isEmpty())
+    v.code = withoutInvisibleMarks(values.value(QStringLiteral("code"))).trimmed();
+    if (isBlankText(v.code))
         return refuse("produits_err_code");
     v.nom = values.value(QStringLiteral("nom")).trimmed();
-    if (v.nom.isEmpty())
+    if (isBlankText(v.nom))
         return refuse("err_nom_obligatoire");
 
     // 3. An existing category.
@@ -139,7 +139,7 @@ ProductValidation validateProduct(AppDatabase &db, const FormValues &values, qin
     // 6. Initial stock.
     const QString stockText = values.value(QStringLiteral("stock_initial")).trimmed();
     const std::optional<double> stock = stockText.isEmpty() ? 0.0 : parseDecimal(stockText);
-    if (!stock || *stock < 0)
+    if (!stock || *stock < 0 || !isQuantityWithinLimit(*stock))
         return refuse("produits_err_stock");
     if (v.type == kDurable && *stock != std::trunc(*stock))
         return refuse("produits_err_stock_entier");
@@ -148,7 +148,7 @@ ProductValidation validateProduct(AppDatabase &db, const FormValues &values, qin
     // 7. Price.
     const QString priceText = values.value(QStringLiteral("prix_achat")).trimmed();
     const std::optional<double> price = priceText.isEmpty() ? 0.0 : parseDecimal(priceText);
-    if (!price || *price < 0)
+    if (!price || *price < 0 || !isPriceWithinLimit(*price))
         return refuse("produits_err_prix");
     v.prix = *price;
 

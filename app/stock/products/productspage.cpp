@@ -49,7 +49,9 @@ FormFieldSpec field(const QString &key, const QString &labelKey, bool required =
 FormFields productFormFields(AppDatabase &db)
 {
     FormFields fields;
-    fields.append(field(QStringLiteral("code"), QStringLiteral("col_code"), true));
+    FormFieldSpec code = field(QStringLiteral("code"), QStringLiteral("col_code"), true);
+    code.inputKind = InputKind::Code;
+    fields.append(code);
     fields.append(field(QStringLiteral("nom"), QStringLiteral("col_nom"), true));
     FormFieldSpec category = field(QStringLiteral("id_categorie"), QStringLiteral("col_categorie"), true);
     category.options = categoryOptions(db);

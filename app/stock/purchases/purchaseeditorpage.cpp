@@ -5,6 +5,7 @@
 #include "common/datetimepick.h"
 #include "common/entityformdialog.h"
 #include "common/loadarea.h"
+#include "common/markfreefield.h"
 #include "common/searchpicker.h"
 #include "core/appstate.h"
 #include "core/formatting.h"
@@ -107,6 +108,7 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     // Header: number, date, supplier.
     m_number = new QLineEdit;
     m_number->setObjectName(QStringLiteral("achat_num"));
+    keepFreeOfInvisibleMarks(m_number);
     QToolButton *dateButton = nullptr;
     m_dateField = dateFieldWithButton(QStringLiteral("achat_date"), dateButton);
     dateButton->setIcon(materialIcon(QStringLiteral("calendar_today")));
@@ -122,6 +124,9 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     suppliers.matches = [](int, const QString &) { return false; };
     suppliers.chosenText = [this](int i) { return m_suppliers.at(i)[u"nom"]; };
     m_supplier = new SearchPicker(std::move(suppliers));
+    connect(m_supplier, &SearchPicker::optionChosen, this,
+            [this](int option) { m_supplierId = m_suppliers.at(option)[u"id"].toLongLong(); });
+    connect(m_supplier, &QLineEdit::textEdited, this, [this] { m_supplierId.reset(); });
     QBoxLayout *header = group();
     header->addWidget(labelled(QStringLiteral("achats_numero"), m_number), 1);
     header->addWidget(labelled(QStringLiteral("col_date"), m_dateField), 1);
@@ -281,9 +286,11 @@ void PurchaseEditorPage::showLoaded(PurchaseEditorData loaded)
         if (const std::optional<QDateTime> stored = parseDateTime(loaded.voucher.date))
             m_date = *stored;
         QString supplierName;
+        m_supplierId.reset();
         for (const TextRow &s : m_suppliers) {
             if (loaded.voucher.supplierId && s[u"id"] == QString::number(*loaded.voucher.supplierId)) {
                 supplierName = s[u"nom"];
+                m_supplierId = loaded.voucher.supplierId;
                 break;
             }
         }
@@ -349,12 +356,12 @@ void PurchaseEditorPage::addFromEntry()
     }
     const QString name = m_products.at(*m_selected)[u"nom"];
     const std::optional<double> quantity = parseDecimal(m_quantity->text());
-    if (!quantity || !(roundQuantity(*quantity) > 0)) {
+    if (!quantity || !(roundQuantity(*quantity) > 0) || !isQuantityWithinLimit(*quantity)) {
         showError(this, QStringLiteral("achats_err_quantite"), nameDetail(name));
         return;
     }
     const std::optional<double> price = parseDecimal(m_price->text());
-    if (!price || !(*price >= 0)) {
+    if (!price || !(*price >= 0) || !isPriceWithinLimit(*price)) {
         showError(this, QStringLiteral("achats_err_prix"), nameDetail(name));
         return;
     }
@@ -617,13 +624,15 @@ void PurchaseEditorPage::save()
     voucher.id = m_voucherId;
     voucher.number = m_number->text();
     voucher.date = formatTimestamp(m_date);
-    // Only a supplier of the list: its name, whatever the case.
+    // Only a supplier of the list: the one chosen (or loaded), else the
+    // first whose name is the text typed, whatever the case.
+    voucher.supplierId = m_supplierId;
     const QString supplier = m_supplier->text().trimmed().toLower();
     for (const TextRow &s : std::as_const(m_suppliers)) {
-        if (s[u"nom"].toLower() == supplier) {
-            voucher.supplierId = s[u"id"].toLongLong();
+        if (voucher.supplierId)
             break;
-        }
+        if (s[u"nom"].toLower() == supplier)
+            voucher.supplierId = s[u"id"].toLongLong();
     }
     for (const PurchaseEntry &entry : std::as_const(entries))
         voucher.lines.append(entry.line);

@@ -102,6 +102,9 @@ private:
     TextRows m_suppliers;
     TextRows m_products;
     std::optional<int> m_selected; // index into m_products
+    // The supplier chosen in the list or loaded with the voucher, by id:
+    // suppliers may share a name. Typing in the field drops it.
+    std::optional<qint64> m_supplierId;
     QString m_entryExpiry;
     QList<PurchaseEntry> m_entries;
 

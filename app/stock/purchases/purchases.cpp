@@ -135,7 +135,7 @@ PurchaseEditorData loadPurchaseEditor(AppDatabase &db, std::optional<qint64> id)
 
 ActionResult validatePurchase(AppDatabase &db, const PurchaseVoucher &voucher)
 {
-    const QString number = voucher.number.trimmed();
+    const QString number = withoutInvisibleMarks(voucher.number).trimmed();
     if (number.isEmpty())
         return ActionResult::failure(QStringLiteral("achats_err_num"));
     const std::optional<QDateTime> date = parseDateTime(voucher.date.trimmed());
@@ -153,11 +153,11 @@ ActionResult validatePurchase(AppDatabase &db, const PurchaseVoucher &voucher)
     for (const PurchaseLine &line : voucher.lines) {
         const QString detail = nameDetail(line.productName);
         const double quantity = roundQuantity(line.quantity);
-        if (!(quantity > 0) || !std::isfinite(quantity))
+        if (!(quantity > 0) || !isQuantityWithinLimit(quantity))
             return ActionResult::failure(QStringLiteral("achats_err_quantite"), detail);
         if (line.productType == u"inventoree" && !isWhole(quantity))
             return ActionResult::failure(QStringLiteral("achats_err_quantite_entiere"), detail);
-        if (!(line.price >= 0) || !std::isfinite(line.price))
+        if (!(line.price >= 0) || !isPriceWithinLimit(line.price))
             return ActionResult::failure(QStringLiteral("achats_err_prix"), detail);
         if (!line.expiry.trimmed().isEmpty()) {
             const std::optional<QDate> expiry = expiryDate(line.expiry);
@@ -183,7 +183,7 @@ qint64 writePurchase(AppDatabase &db, const PurchaseVoucher &voucher)
     qint64 id = 0;
     if (!voucher.id) {
         id = db.execute(u"INSERT INTO achats (num_achat, `date`, id_fournisseur) VALUES (:num, :date, :fournisseur)",
-                        {{QStringLiteral("num"), voucher.number.trimmed()},
+                        {{QStringLiteral("num"), withoutInvisibleMarks(voucher.number).trimmed()},
                          {QStringLiteral("date"), date},
                          {QStringLiteral("fournisseur"), supplier}})
                  .lastInsertId;
@@ -200,7 +200,7 @@ qint64 writePurchase(AppDatabase &db, const PurchaseVoucher &voucher)
             refuse(QStringLiteral("achats_err_annee_numeros"));
         const qint64 changed = db.execute(u"UPDATE achats SET num_achat = :num, `date` = :date, "
                                           u"id_fournisseur = :fournisseur WHERE id = :id",
-                                          {{QStringLiteral("num"), voucher.number.trimmed()},
+                                          {{QStringLiteral("num"), withoutInvisibleMarks(voucher.number).trimmed()},
                                            {QStringLiteral("date"), date},
                                            {QStringLiteral("fournisseur"), supplier},
                                            {QStringLiteral("id"), id}})
@@ -255,6 +255,8 @@ qint64 writePurchase(AppDatabase &db, const PurchaseVoucher &voucher)
     try {
         recheckAvailability(db, products, {});
     } catch (const ActionRefused &refusal) {
+        if (refusal.result().messageKey != u"mvt_err_balance")
+            throw;
         // Goods of the voucher already left the store.
         refuse(QStringLiteral("achats_err_balance"), refusal.result().detail);
     }

@@ -35,7 +35,7 @@ struct PurchaseLine
 struct PurchaseVoucher
 {
     std::optional<qint64> id; // none: a new voucher
-    QString number;           // as typed
+    QString number;           // as typed (stored trimmed, without invisible marks)
     QString date;             // YYYY-MM-DD HH:MM:SS
     std::optional<qint64> supplierId;
     QList<PurchaseLine> lines;

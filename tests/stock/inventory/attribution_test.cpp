@@ -199,7 +199,8 @@ TEST_F(AttributionTest, SerialNumbersAreTrimmedOrNull)
     const qint64 screen = stock.product(QStringLiteral("Ecran"), QStringLiteral("inventoree"), 4);
     QList<LotChoice> choices = everything(loadLots(stock.db(), std::nullopt, screen));
     ASSERT_EQ(choices.size(), 1);
-    choices[0].serials = {QStringLiteral("  SN-1 \t"), QStringLiteral("   "), QString(), QStringLiteral("AB 2")};
+    choices[0].serials = {QStringLiteral("  SN-1 \t"), QStringLiteral("\u200b "), QString(),
+                          QStringLiteral("AB\u202e 2")};
     EXPECT_TRUE(attributeNumbers(stock.db(), choices).ok);
     EXPECT_EQ(numbersOf(screen), (Texts{"1 SN-1", "2 -", "3 -", "4 AB 2"}));
 }

@@ -127,6 +127,8 @@ TEST(Register, SerialNumberEdits)
         {QStringLiteral("A B"), QStringLiteral("A B")},
         {QString(), std::nullopt},
         {QStringLiteral("   "), std::nullopt},
+        {QStringLiteral("SN\u200b-\u2066002\u2069"), QStringLiteral("SN-002")},
+        {QStringLiteral("\u200e\ufeff"), std::nullopt},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(updateSerialNumber(stock.db(), item, c.typed), ActionResult::success(QStringLiteral("ok_modifie")));

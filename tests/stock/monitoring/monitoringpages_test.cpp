@@ -10,10 +10,13 @@
 #include "common/datatablecard.h"
 #include "common/searchpicker.h"
 #include "core/appstate.h"
+#include "core/translations.h"
+#include "frame/messagebar.h"
 #include "frame/navigation.h"
 #include "stock/monitoring/dashboardpage.h"
 #include "stock/monitoring/expirypage.h"
 #include "stock/monitoring/officeinventorypage.h"
+#include "stock/quantities/stocklots.h"
 
 #include <QDir>
 #include <QLabel>
@@ -167,16 +170,27 @@ TEST_F(MonitoringPages, ExpiryChipsReformerAndTheDelayDialog)
     typeInto(QStringLiteral("gestion_recherche"), QStringLiteral("ba-2025-002"));
     EXPECT_EQ(table->visibleRowCount(), 2);
 
-    // The delay: letters cannot be typed, an empty entry changes nothing,
-    // 5 days is saved and the states follow.
+    // The delay: letters cannot be typed; an empty entry and a negative one
+    // change nothing and say why; 5 days is saved and the states follow.
     EXPECT_EQ(expiry->delayButton()->text(), QStringLiteral("Délai d'alerte : \u206630\u2069 jours"));
-    clickOn(QStringLiteral("per_regler"));
-    ASSERT_TRUE(waitForWidget(QStringLiteral("per_delai_champ")));
-    typeInto(QStringLiteral("per_delai_champ"), QStringLiteral("abc"));
-    EXPECT_EQ(find<QLineEdit>(QStringLiteral("per_delai_champ"))->text(), QString());
-    click(QStringLiteral("per_delai_enregistrer"));
-    ASSERT_TRUE(waitUntilGone(QStringLiteral("per_delai_champ")));
-    EXPECT_FALSE(expiry->isLoading());
+    const struct
+    {
+        const char *typed;
+        const char *kept; // what the field holds
+    } refused[] = {{"abc", ""}, {"-3", "-3"}};
+    for (const auto &entry : refused) {
+        SCOPED_TRACE(entry.typed);
+        clickOn(QStringLiteral("per_regler"));
+        ASSERT_TRUE(waitForWidget(QStringLiteral("per_delai_champ")));
+        typeInto(QStringLiteral("per_delai_champ"), QString::fromUtf8(entry.typed));
+        EXPECT_EQ(find<QLineEdit>(QStringLiteral("per_delai_champ"))->text(), QString::fromUtf8(entry.kept));
+        click(QStringLiteral("per_delai_enregistrer"));
+        ASSERT_TRUE(waitUntilGone(QStringLiteral("per_delai_champ")));
+        EXPECT_EQ(currentMessage(), trIn(u"fr", u"per_err_delai"));
+        EXPECT_FALSE(expiry->isLoading());
+        EXPECT_EQ(expiry->data().delay, 30);
+        EXPECT_EQ(sync([](AppDatabase &db) { return alertDelayDays(db); }), 30);
+    }
     clickOn(QStringLiteral("per_regler"));
     ASSERT_TRUE(waitForWidget(QStringLiteral("per_delai_champ")));
     typeInto(QStringLiteral("per_delai_champ"), QStringLiteral("5"));

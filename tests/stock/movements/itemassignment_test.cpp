@@ -114,6 +114,12 @@ TEST_F(ItemAssignment, AnAttachmentIsUndoneOnlyWhileItIsTheItemsLatestMove)
     ASSERT_EQ(attached.size(), 2);
     EXPECT_FALSE(attached[0].removable);
     EXPECT_TRUE(attached[1].removable);
+    // Back in the store, item 1 is offered to other hand-overs, but its own
+    // hand-over lists it once, as attached, never also as available.
+    EXPECT_EQ(offered(D, toA, toALine), (QStringList{f.label(3), f.label(4)}));
+    const LineItems shown = lineItems(f.db(), D, toA, f.saved(D, toA, toALine));
+    EXPECT_EQ(labels(shown.assigned), (QStringList{f.label(0), f.label(1)}));
+    EXPECT_EQ(labels(shown.available), (QStringList{f.label(3), f.label(4)}));
 
     const qint64 rows = f.stateRows();
     EXPECT_EQ(f.attach(D, toA, toALine, {f.items[1]}),

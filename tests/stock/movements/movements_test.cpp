@@ -5,11 +5,13 @@
 #include "support/stockfixture.h"
 
 #include "stock/movements/movements.h"
+#include "stock/quantities/balances.h"
 #include "stock/vouchers/vouchernumbers.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace inv;
 using invtest::StockFixture;
@@ -198,10 +200,18 @@ TEST_F(Movements, ChecksComeInOrderAndWriteNothing)
         {"no line", 1, [](MovementVoucher &v) { v.lines.clear(); }, fail("achats_err_lignes")},
         {"zero quantity", 0, [](MovementVoucher &v) { v.lines[0].quantity = 0.0000001; },
          fail("achats_err_quantite", QStringLiteral(" (Stylo)"))},
+        {"quantity beyond its limit", 0, [](MovementVoucher &v) { v.lines[0].quantity = 1e10; },
+         fail("achats_err_quantite", QStringLiteral(" (Stylo)"))},
+        {"quantity 1e308", 2, [](MovementVoucher &v) { v.lines[0].quantity = 1e308; },
+         fail("achats_err_quantite", QStringLiteral(" (Stylo)"))},
         {"decimal quantity of a durable", 0, [this](MovementVoucher &v) { v.lines.append(line(laptops, 2.5)); },
          fail("achats_err_quantite_entiere", QStringLiteral(" (Portable)"))},
         {"number of the same kind in other letters", 0, [](MovementVoucher &v) { v.number = QStringLiteral(" dch-00001 "); },
          fail("mvt_err_num_existe")},
+        {"number of invisible marks", 0, [](MovementVoucher &v) { v.number = QStringLiteral("\u200f\ufeff"); },
+         fail("mvt_err_num")},
+        {"number used once its marks are out", 0,
+         [](MovementVoucher &v) { v.number = QStringLiteral("DCH-\u200d00001"); }, fail("mvt_err_num_existe")},
     };
     const int before = movementRows(); // DCH-00001 exists
     for (const Case &c : cases) {
@@ -210,6 +220,22 @@ TEST_F(Movements, ChecksComeInOrderAndWriteNothing)
         MovementVoucher v = voucher(kind, {line(pens, 1)});
         c.change(v);
         EXPECT_EQ(saveMovement(stock.db(), kind, v), c.expected);
+        EXPECT_EQ(movementRows(), before);
+    }
+}
+
+TEST_F(Movements, AnInfiniteStoredBalanceIsNeverEnough)
+{
+    // Lines an older version let through: their sum is no longer a number.
+    stock.buy(pens, 1e308);
+    stock.buy(pens, 1e308);
+    EXPECT_EQ(productBalance(stock.db(), pens), std::numeric_limits<double>::infinity());
+    const int before = movementRows();
+    for (const int kind : {0, 2}) {
+        SCOPED_TRACE(kind);
+        const MovementKind &k = movementKinds()[kind];
+        EXPECT_EQ(saveMovement(stock.db(), k, voucher(k, {line(pens, 5000)})),
+                  ActionResult::failure(QStringLiteral("err_quantite_hors_limites"), QStringLiteral(" (Stylo)")));
         EXPECT_EQ(movementRows(), before);
     }
 }

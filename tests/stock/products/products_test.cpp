@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace inv;
 using invtest::StockFixture;
@@ -123,6 +124,11 @@ TEST_F(ProductsTest, RulesInOrderFirstFailureWins)
     EXPECT_EQ(refusal(form("X", "inventoree", "2,5")), q("produits_err_stock_entier"));
     EXPECT_EQ(refusal(form("X", "consommable", "1", "-3")), q("produits_err_prix"));
     EXPECT_EQ(refusal(form("X", "consommable", "1", "x")), q("produits_err_prix"));
+    // The limits of every quantity and price.
+    EXPECT_EQ(refusal(form("X", "consommable", "1e10")), q("produits_err_stock"));
+    EXPECT_EQ(refusal(form("X", "consommable", "1e308")), q("produits_err_stock"));
+    EXPECT_EQ(refusal(form("X", "consommable", "1", "1e13")), q("produits_err_prix"));
+    EXPECT_EQ(refusal(form("X", "consommable", "1000000000", "1000000000000")), QString());
     EXPECT_EQ(refusal(form("X", "consommable", "1", "1", "2025-13-01")), q("produits_err_peremption"));
     EXPECT_EQ(refusal(form("X", "consommable", "1", "1", "demain")), q("produits_err_peremption"));
 }
@@ -168,6 +174,13 @@ TEST_F(ProductsTest, DuplicateCodeInAnotherCase)
 {
     const qint64 id = insertOk(form("PRD-ABC123"));
     EXPECT_EQ(insertProduct(db, form("prd-abc123")).messageKey, q("produits_err_code_existe"));
+    // Invisible marks make no other code, nor a code at all.
+    EXPECT_EQ(insertProduct(db, form("PRD-\u200bABC\u2066123")).messageKey, q("produits_err_code_existe"));
+    EXPECT_EQ(refusal(form("\u200b\u200f\ufeff")), q("produits_err_code"));
+    FormValues invisibleName = form("PRD-NEW");
+    invisibleName[q("nom")] = q("\u200b");
+    EXPECT_EQ(refusal(invisibleName), q("err_nom_obligatoire"));
+    EXPECT_EQ(validateProduct(db, form(" PRD-\u200eNEW "), 0).values->code, q("PRD-NEW"));
     // The product itself may keep its code.
     EXPECT_EQ(refusal(form("prd-abc123"), id), QString());
 }
@@ -334,6 +347,22 @@ TEST_F(ProductsTest, LoadGivesTheColumnsBalancesAndExpiryStates)
     EXPECT_EQ(toNumber(byId[valid].get(u"balance")), 3.0);
     EXPECT_EQ(byId[valid][u"categorie"], q("Catégorie GEN"));
     EXPECT_TRUE(byId[valid].isNull(u"unite"));
+}
+
+TEST_F(ProductsTest, AnOverflowedSumShowsAsAnErrorNeverAsZero)
+{
+    // Purchases an older version let through: their sum is infinite.
+    const qint64 id = f.product(q("Trop"), q("consommable"), 67);
+    f.buy(id, 1e308);
+    f.buy(id, 1e308);
+    const TextRows rows = loadProducts(db);
+    ASSERT_EQ(rows.size(), 1);
+    for (const QStringView column : {u"achats", u"balance"}) {
+        SCOPED_TRACE(column.toString().toStdString());
+        const QString shown = formatQuantity(toNumber(rows[0].get(column)));
+        EXPECT_EQ(shown, nonFiniteText(std::numeric_limits<double>::infinity()));
+        EXPECT_NE(shown, q("0"));
+    }
 }
 
 TEST_F(ProductsTest, LoadRoundsTheComputedQuantitiesToSixDecimals)

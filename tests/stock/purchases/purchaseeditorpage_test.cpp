@@ -218,6 +218,58 @@ TEST_F(PurchaseEditorTest, LeavingUnsavedLinesAsksAndASaveGoesToTheDetail)
     EXPECT_EQ(rows.size(), 2u);
 }
 
+TEST_F(PurchaseEditorTest, SuppliersSharingANameKeepTheOneChosen)
+{
+    // A second "ACME", elsewhere; the stored voucher is its.
+    const qint64 second = sync([this](AppDatabase &db) {
+        const qint64 id = db.execute(u"INSERT INTO fournisseurs (nom, telephone, adresse, created_at) VALUES "
+                                     u"('ACME', '0770', 'Alger', '2025-02-01 08:00:00')")
+                              .lastInsertId;
+        db.execute(u"UPDATE achats SET id_fournisseur = :f WHERE id = :id",
+                   {{QStringLiteral("f"), id}, {QStringLiteral("id"), voucherId}});
+        return id;
+    });
+    auto supplierOf = [](const QString &number) {
+        return sync([number](AppDatabase &db) {
+            return db.queryScalar(u"SELECT id_fournisseur FROM achats WHERE num_achat = :n", {{QStringLiteral("n"), number}})
+                .value_or(QString());
+        });
+    };
+    invtest::RootWindow shown;
+    shown.open(QSize(1280, 800));
+    auto saveAndWait = [&] {
+        click(QStringLiteral("achat_valider"));
+        ASSERT_TRUE(waitFor([] { return currentRoute() == u"/historique_achat_detail"; }));
+    };
+
+    // Opened and saved unchanged: still the second one.
+    navigateTo(shown.root(), QStringLiteral("/bon_achat"), QVariant::fromValue(voucherId));
+    auto *page = shown.page()->findChild<PurchaseEditorPage *>();
+    ASSERT_TRUE(page && waitFor([page] { return !page->isLoading(); }));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("achat_fournisseur"))->text(), u"ACME");
+    saveAndWait();
+    EXPECT_EQ(supplierOf(QStringLiteral("BA-00007")), QString::number(second));
+
+    // Chosen in the list (by its telephone) for a new voucher.
+    navigateTo(shown.root(), QStringLiteral("/bon_achat"));
+    page = shown.page()->findChild<PurchaseEditorPage *>();
+    ASSERT_TRUE(page && waitFor([page] { return !page->isLoading(); }));
+    page->addByExactCode(QStringLiteral("A10"));
+    typeInto(QStringLiteral("achat_fournisseur"), QStringLiteral("0770"));
+    press(QStringLiteral("achat_fournisseur"), Qt::Key_Down);
+    press(QStringLiteral("achat_fournisseur"), Qt::Key_Return);
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("achat_fournisseur"))->text(), u"ACME");
+    saveAndWait();
+    EXPECT_EQ(supplierOf(QStringLiteral("BA-00008")), QString::number(second));
+}
+
+TEST_F(PurchaseEditorTest, VoucherNumberIsTypedWithoutInvisibleMarks)
+{
+    open(std::nullopt);
+    typeInto(QStringLiteral("achat_num"), QStringLiteral("BA-\u200b9\u200e"));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("achat_num"))->text(), u"BA-9");
+}
+
 TEST_F(PurchaseEditorTest, SeeingWithoutModifyingCannotSave)
 {
     login(invtest::userSession({{QStringLiteral("bon_achat"), true, false}}));

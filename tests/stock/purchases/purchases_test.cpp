@@ -5,6 +5,7 @@
 #include "support/testsupport.h"
 
 #include "core/formatting.h"
+#include "core/quantity.h"
 #include "stock/purchases/purchases.h"
 #include "stock/vouchers/vouchernumbers.h"
 
@@ -94,6 +95,15 @@ TEST_F(Purchases, RulesFirstFailureWinsAndNothingIsWrittenOnRefusal)
         {"quantity 0", [](PurchaseVoucher &v, qint64, qint64) { v.lines[1].quantity = 0; }, "achats_err_quantite", " (PC)"},
         {"quantity rounding to 0", [](PurchaseVoucher &v, qint64, qint64) { v.lines[0].quantity = 1e-9; },
          "achats_err_quantite", " (Papier)"},
+        // Beyond the limits no voucher reaches, sums would stop being numbers.
+        {"quantity at its limit", [](PurchaseVoucher &v, qint64, qint64) { v.lines[0].quantity = kMaxQuantity; }, "", ""},
+        {"quantity beyond its limit", [](PurchaseVoucher &v, qint64, qint64) { v.lines[0].quantity = 1e10; },
+         "achats_err_quantite", " (Papier)"},
+        {"quantity 1e308", [](PurchaseVoucher &v, qint64, qint64) { v.lines[1].quantity = 1e308; },
+         "achats_err_quantite", " (PC)"},
+        {"price at its limit", [](PurchaseVoucher &v, qint64, qint64) { v.lines[0].price = kMaxPrice; }, "", ""},
+        {"price 1e300", [](PurchaseVoucher &v, qint64, qint64) { v.lines[0].price = 1e300; },
+         "achats_err_prix", " (Papier)"},
         {"expiry on the voucher's day",
          [](PurchaseVoucher &v, qint64, qint64) { v.lines[0].expiry = QStringLiteral("2025-03-10"); }, "", ""},
         {"expiry the day before",
@@ -102,6 +112,11 @@ TEST_F(Purchases, RulesFirstFailureWinsAndNothingIsWrittenOnRefusal)
         {"expiry not a date", [](PurchaseVoucher &v, qint64, qint64) { v.lines[0].expiry = QStringLiteral("bientôt"); },
          "achats_err_peremption", " (Papier)"},
         {"blank number", [](PurchaseVoucher &v, qint64, qint64) { v.number = QStringLiteral("  "); }, "achats_err_num", ""},
+        {"number of invisible marks",
+         [](PurchaseVoucher &v, qint64, qint64) { v.number = QStringLiteral("\u200b\u2066\u2069"); }, "achats_err_num", ""},
+        {"number used once its marks are out",
+         [](PurchaseVoucher &v, qint64, qint64) { v.number = QStringLiteral("BA-\u200b00003"); },
+         "achats_err_num_existe", ""},
         {"bad date", [](PurchaseVoucher &v, qint64, qint64) { v.date = QStringLiteral("2025-02-30 10:00:00"); },
          "achats_err_date", ""},
         {"no supplier", [](PurchaseVoucher &v, qint64, qint64) { v.supplierId.reset(); }, "achats_err_fournisseur", ""},
@@ -146,7 +161,7 @@ TEST_F(Purchases, RulesFirstFailureWinsAndNothingIsWrittenOnRefusal)
 TEST_F(Purchases, NewVoucherIsStoredAsValidated)
 {
     PurchaseVoucher v = voucher({line(paper, 2.5, 12.75, QStringLiteral("2026-01-31")), line(pc, 3, 0)});
-    v.number = QStringLiteral("  BA-00042 ");
+    v.number = QStringLiteral("  BA-\u200b00042\u200e ");
     const ActionResult result = savePurchase(db(), v);
     ASSERT_TRUE(result.ok);
     ASSERT_TRUE(result.value);
