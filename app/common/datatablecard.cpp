@@ -357,14 +357,26 @@ void DataTableCard::fitColumns()
     header->setResizeContentsPrecision(kMeasuredRows);
     m_titles->setWrapped({});
     m_view->resizeColumnsToContents();
+    // The action column is as wide as its buttons (or its title). The last
+    // section's size is no measure: the header stretches it over the room
+    // the others leave, and that room, counted as its width, would be kept
+    // from the other columns at the next fit.
+    int actionWidth = -1;
     if (m_actionColumn >= 0 && m_actions && m_model->rowCount() > 0) {
         const int buttons = int(m_actions(m_model->sourceRow(0)).size());
-        header->resizeSection(m_actionColumn, qMax(header->sectionSize(m_actionColumn), buttons * 38 + 20));
+        actionWidth = qMax(header->sectionSizeHint(m_actionColumn), buttons * 38 + 20);
+        header->resizeSection(m_actionColumn, actionWidth);
     }
     m_naturalWidths.assign(std::size_t(m_model->columnCount()), 0);
     m_wholeWidths.assign(std::size_t(m_model->columnCount()), 0);
     for (int c = 0; c < m_model->columnCount(); ++c) {
-        m_wholeWidths[std::size_t(c)] = header->sectionSize(c) + kCellMargin;
+        const bool last = c == m_model->columnCount() - 1;
+        const int width = c == m_actionColumn && actionWidth >= 0
+                              ? actionWidth
+                              : last ? qMax(static_cast<QAbstractItemView *>(m_view)->sizeHintForColumn(c),
+                                            header->sectionSizeHint(c))
+                                     : header->sectionSize(c);
+        m_wholeWidths[std::size_t(c)] = width + kCellMargin;
         m_naturalWidths[std::size_t(c)] = qMin(m_wholeWidths[std::size_t(c)], kMaxColumnWidth);
     }
     spreadColumns();

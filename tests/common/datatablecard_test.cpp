@@ -120,4 +120,39 @@ TEST(DataTableColumns, ALongTextTakesTheRoomLeftBeforeTheLastColumn)
     EXPECT_LE(sectionsWidth(header), card.view()->viewport()->width());
 }
 
+
+// Rows given again (a list's first screen, then all of it) with the window
+// wide, then narrowed: the action column, last and stretched over the room
+// left at the first fit, is measured by its buttons, not by that room, so
+// the long texts keep the width the buttons do not need.
+TEST(DataTableColumns, ALastActionColumnKeepsNoRoomItWasStretchedOver)
+{
+    DataTableCard card;
+    card.setHeaders({QStringLiteral("#"), QStringLiteral("Produit"), QStringLiteral("Bureau"), QStringLiteral("Actions")});
+    card.setActionColumn(3, [](int row) {
+        const auto action = [row](const char *key) {
+            return RowAction{QString::fromLatin1(key) + QString::number(row), QStringLiteral("visibility"),
+                             QColor(0x6F, 0x5B, 0xD6), QStringLiteral("Détails"), [] {}};
+        };
+        return QList<RowAction>{action("modifier_"), action("supprimer_"), action("details_")};
+    });
+    const QString product = QStringLiteral("Étagère métallique hêtre cinq niveaux");
+    const QString office = QStringLiteral("Bureau du directeur adjoint - Direction des finances");
+    const QList<TableRow> rows = {{TableCell{QStringLiteral("1"), {}}, TableCell{product, {}}, TableCell{office, {}}, {}},
+                                  {TableCell{QStringLiteral("2"), {}}, TableCell{QStringLiteral("Souris"), {}}, TableCell{QStringLiteral("B2"), {}}, {}}};
+    card.setRows(rows);
+    showAtWidth(card, 1400);
+    card.setRows(rows);
+    QHeaderView *header = card.view()->horizontalHeader();
+    const auto *view = static_cast<QAbstractItemView *>(card.view());
+    const int wholeProduct = view->sizeHintForColumn(1);
+    const int wholeOffice = view->sizeHintForColumn(2);
+    // Narrowed until the texts no longer fit whole beside the buttons.
+    const int width = header->sectionSize(0) + wholeProduct + wholeOffice / 2 + 3 * 38 + 20;
+    showAtWidth(card, width);
+    EXPECT_LE(sectionsWidth(header), card.view()->viewport()->width());
+    EXPECT_LT(header->sectionSize(3), 3 * 38 + 20 + 40); // the buttons and a margin, nothing more
+    EXPECT_GT(header->sectionSize(1) + header->sectionSize(2), wholeProduct + wholeOffice / 3);
+}
+
 } // namespace
