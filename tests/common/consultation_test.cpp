@@ -66,6 +66,7 @@ const Screen kScreens[] = {
     {"/bon_reforme", 0, "bon_reforme", "mvt_num", "mvt_ajouter"},
     {"/etablissement", 0, "etablissement", "", ""},
     {"/categories", 0, "categories", "", ""},
+    {"/inventorier", 0, "inventorier", "", ""},
 };
 
 // The visible inputs of the page, the search boxes of lists left aside.

@@ -1,5 +1,7 @@
 #include "stock/inventory/attributionpage.h"
 
+#include "common/consultation.h"
+
 #include "common/loadarea.h"
 #include "common/markfreefield.h"
 #include "core/appstate.h"
@@ -67,6 +69,10 @@ AttributionPage::AttributionPage(std::optional<qint64> purchaseId, std::optional
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
+    // Seen without the right to number: said at the top (no lot can be
+    // ticked, no serial typed).
+    if (!m_canModify)
+        column->addWidget(consultationBanner(m_content));
     m_help = plainLabel(m_content);
     m_help->setProperty("role", QStringLiteral("muet"));
     m_help->setWordWrap(true);
