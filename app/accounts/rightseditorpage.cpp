@@ -172,7 +172,7 @@ void RightsEditorPage::reload()
     m_error.clear();
     m_area->setCurrentIndex(Loading);
     const qint64 id = m_userId;
-    dbCall(
+    dbRead(
         this,
         [id](AppDatabase &db) {
             LoadedRights loaded;

@@ -120,8 +120,8 @@ void EntityListPage::reload()
     if (m_config.loadFirst) {
         // A long list shows its first screen while the whole list is read
         // by the next job; an error is left to that job.
-        dbCall(
-            this, [load = m_config.loadFirst](AppDatabase &db) { return load(db); },
+        dbRead(
+            this, QStringLiteral("premieres_lignes"), [load = m_config.loadFirst](AppDatabase &db) { return load(db); },
             [this, run](const DbOutcome<TextRows> &outcome) {
                 if (run != m_loadRun || !m_loading || !outcome.ok())
                     return;
@@ -130,8 +130,8 @@ void EntityListPage::reload()
                 showRows();
             });
     }
-    dbCall(
-        this, [load = m_config.load](AppDatabase &db) { return load(db); },
+    dbRead(
+        this, QStringLiteral("lignes"), [load = m_config.load](AppDatabase &db) { return load(db); },
         [this, run](const DbOutcome<TextRows> &outcome) {
             if (run != m_loadRun)
                 return;

@@ -175,6 +175,32 @@ StatementKind classifyStatement(QStringView sql)
     return StatementKind::Other;
 }
 
+namespace {
+
+// The abandon flag of the read job running on this thread (none outside
+// reads).
+thread_local const std::atomic<bool> *t_readJob = nullptr;
+// Marks reads for which no flag exists.
+const std::atomic<bool> kNeverAbandoned{false};
+
+} // namespace
+
+ReadJobScope::ReadJobScope(const std::atomic<bool> *abandoned) : m_previous(t_readJob)
+{
+    t_readJob = abandoned ? abandoned : &kNeverAbandoned;
+}
+
+ReadJobScope::~ReadJobScope()
+{
+    t_readJob = m_previous;
+}
+
+void throwIfAbandoned()
+{
+    if (t_readJob && t_readJob->load(std::memory_order_relaxed))
+        throw DatabaseError(QStringLiteral("interrupted"), SQLITE_INTERRUPT);
+}
+
 template<class Sink>
 void AppDatabase::run(QStringView sql, const SqlParams &params, StatementKind &kind, Sink &&sink)
 {
@@ -186,6 +212,9 @@ void AppDatabase::run(QStringView sql, const SqlParams &params, StatementKind &k
     if (!lease)
         return;
     sqlite3_stmt *stmt = lease.get();
+    // A read runs no statement that writes: it may be dropped or cut short.
+    if (t_readJob && !sqlite3_stmt_readonly(stmt))
+        throw DatabaseError(QStringLiteral("Écriture dans une lecture : ") + bound.sql.left(60));
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != bound.values.size())
         throw DatabaseError(QStringLiteral("Nombre de paramètres incorrect"));

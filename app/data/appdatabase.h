@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -43,6 +44,28 @@ enum class StatementKind { Query, Insert, Update, Other };
 // The text form of a column of the current row: NULL gives none, a real its
 // shortest text that reads back ("3.0"), an integer its digits.
 std::optional<QString> columnText(sqlite3_stmt *stmt, int column);
+
+// Marks the job running on this thread as a read for as long as it lives:
+// its statements may not write (a writing statement throws DatabaseError
+// before it runs), and `abandoned`, once set, tells throwIfAbandoned that
+// nobody waits for the read any more. The database worker sets it around
+// the reads it runs.
+class ReadJobScope
+{
+public:
+    explicit ReadJobScope(const std::atomic<bool> *abandoned);
+    ~ReadJobScope();
+    ReadJobScope(const ReadJobScope &) = delete;
+    ReadJobScope &operator=(const ReadJobScope &) = delete;
+
+private:
+    const std::atomic<bool> *m_previous;
+};
+
+// Throws DatabaseError (SQLITE_INTERRUPT) when the read running on this
+// thread has been abandoned: long computations of a read call it now and
+// then, as SQLite's statements are cut short on their own.
+void throwIfAbandoned();
 
 // Classification by the statement's first keyword, comments skipped; a
 // WITH clause classes as the statement it introduces.

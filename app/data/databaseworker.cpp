@@ -3,6 +3,8 @@
 #include "data/connection.h"
 #include "data/database.h"
 
+#include <sqlite3.h>
+
 namespace inv {
 
 namespace {
@@ -14,6 +16,24 @@ std::unique_ptr<Connection> openSharedConnection()
     const DatabaseSettings settings = databaseSettings();
     return openDatabaseFile(dataFolder(), settings.adminPassword);
 }
+
+// SQLite's progress handler during a read: cuts the running statement short
+// once nobody waits for the read, unless a transaction is open.
+struct ReadWatch
+{
+    const std::atomic<bool> *abandoned;
+    sqlite3 *db;
+};
+
+int interruptAbandonedRead(void *data)
+{
+    const auto *watch = static_cast<const ReadWatch *>(data);
+    return watch->abandoned->load(std::memory_order_relaxed) && sqlite3_get_autocommit(watch->db) ? 1 : 0;
+}
+
+// Virtual machine instructions between two looks at the flag: a few
+// microseconds of work.
+constexpr int kReadWatchInterval = 1000;
 
 } // namespace
 
@@ -70,6 +90,76 @@ void DatabaseWorker::enqueue(Job job)
     m_wake.notify_one();
 }
 
+void DatabaseWorker::enqueueRead(ReadFlag abandoned, Job job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(Task{{}, std::move(job), {}, std::move(abandoned)});
+    }
+    m_wake.notify_one();
+}
+
+ReadFlag DatabaseWorker::startRead(QObject *context, const QString &purpose)
+{
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    if (!context)
+        return flag;
+    auto found = m_reads.find(context);
+    if (found == m_reads.end()) {
+        found = m_reads.insert(context, {});
+        QObject::connect(context, &QObject::destroyed, m_relay.get(), [this, context] {
+            const auto reads = m_reads.take(context);
+            for (const PendingRead &read : reads)
+                read.flag->store(true);
+        });
+    }
+    std::vector<PendingRead> &reads = found.value();
+    if (!purpose.isEmpty()) {
+        std::erase_if(reads, [&purpose](const PendingRead &read) {
+            if (read.purpose != purpose)
+                return false;
+            read.flag->store(true);
+            return true;
+        });
+    }
+    reads.push_back(PendingRead{purpose, flag});
+    return flag;
+}
+
+void DatabaseWorker::finishRead(QObject *context, const ReadFlag &flag)
+{
+    const auto found = m_reads.find(context);
+    if (found != m_reads.end())
+        std::erase_if(found.value(), [&flag](const PendingRead &read) { return read.flag == flag; });
+}
+
+void DatabaseWorker::abandonReads(QObject *root)
+{
+    for (auto it = m_reads.begin(); it != m_reads.end(); ++it) {
+        bool inside = false;
+        for (QObject *object = it.key(); object && !inside; object = object->parent())
+            inside = object == root;
+        if (!inside)
+            continue;
+        for (const PendingRead &read : it.value())
+            read.flag->store(true);
+        it.value().clear();
+    }
+}
+
+void DatabaseWorker::runRead(const ReadFlag &abandoned, const Job &job)
+{
+    sqlite3 *db = m_connection->handle();
+    ReadWatch watch{abandoned.get(), db};
+    sqlite3_progress_handler(db, kReadWatchInterval, &interruptAbandonedRead, &watch);
+    {
+        ReadJobScope scope(abandoned.get());
+        job(m_connection.get(), nullptr);
+    }
+    if (m_connection && m_connection->handle() == db)
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+}
+
 void DatabaseWorker::enqueueFileJob(FileJob job)
 {
     {
@@ -117,6 +207,8 @@ void DatabaseWorker::loop()
             task = std::move(m_queue.front());
             m_queue.pop_front();
         }
+        if (task.abandoned && task.abandoned->load())
+            continue; // nobody waits for this read any more
         if (task.run) {
             task.run();
             continue;
@@ -162,9 +254,17 @@ void DatabaseWorker::loop()
                 continue;
             }
         }
-        task.job(m_connection.get(), nullptr);
+        if (task.abandoned)
+            runRead(task.abandoned, task.job);
+        else
+            task.job(m_connection.get(), nullptr);
     }
     m_connection.reset();
+}
+
+void abandonReads(QObject *page)
+{
+    DatabaseWorker::instance().abandonReads(page);
 }
 
 void closeDatabase()

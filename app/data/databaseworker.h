@@ -10,6 +10,13 @@
 // Jobs on the database file itself (backup checks, restore) run in the same
 // queue and receive the held connection, which they may open or close.
 //
+// A read issued for a page (dbRead) is work the page waits for, and only it:
+// when the page goes (destroyed, or abandoned by the navigation) or asks
+// again for the same thing, the read is dropped before it runs, and a read
+// already running is cut short (SQLite's progress handler interrupts its
+// statement; long loops call throwIfAbandoned). A read may not write.
+// Writes and transactions issued by dbCall always run to their end.
+//
 // submit/dbCall/fileCall/closeDatabase: interface thread. runSync/
 // runFileSync: any thread but the worker's own (tests and tools only; the
 // interface never waits).
@@ -20,8 +27,11 @@
 #include "data/appdatabase.h"
 #include "data/errors.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+
+#include <atomic>
 
 #include <condition_variable>
 #include <deque>
@@ -145,6 +155,10 @@ private:
     Session m_session;
 };
 
+// Set on the interface thread when nobody waits for a read any more; read on
+// the worker.
+using ReadFlag = std::shared_ptr<std::atomic<bool>>;
+
 class DatabaseWorker
 {
 public:
@@ -158,6 +172,10 @@ public:
 
     // Queues a job that needs the connection.
     void enqueue(Job job);
+    // Queues a read: dropped when `abandoned` is set before it runs, its
+    // statements interrupted when it is set while it runs (outside a
+    // transaction), and refused if it writes.
+    void enqueueRead(ReadFlag abandoned, Job job);
     // Queues a job on the database file, in turn with the others.
     void enqueueFileJob(FileJob job);
     // Forgets the held connection and closes it, after the jobs queued before.
@@ -170,16 +188,32 @@ public:
     // Relay object living on the interface thread; results are posted to it.
     QObject *relay() const { return m_relay.get(); }
 
+    // Interface thread. A new read of `context`: with a `purpose`, the
+    // context's earlier reads of the same purpose are abandoned.
+    ReadFlag startRead(QObject *context, const QString &purpose);
+    // The read has answered (or failed): it is no longer abandoned with its
+    // context.
+    void finishRead(QObject *context, const ReadFlag &flag);
+    // Abandons every read of `root` and of the objects inside it.
+    void abandonReads(QObject *root);
+
 private:
     DatabaseWorker();
     void loop();
     void post(std::function<void()> task);
+    void runRead(const ReadFlag &abandoned, const Job &job);
 
     struct Task
     {
         std::function<void()> run;
         Job job;         // set for jobs that need the connection
         FileJob fileJob; // set for jobs on the file
+        ReadFlag abandoned; // set for reads
+    };
+    struct PendingRead
+    {
+        QString purpose;
+        ReadFlag flag;
     };
 
     std::unique_ptr<QObject> m_relay;
@@ -188,6 +222,7 @@ private:
     std::deque<Task> m_queue;
     bool m_stopping = false;
     std::unique_ptr<Connection> m_connection; // worker thread only
+    QHash<QObject *, std::vector<PendingRead>> m_reads; // interface thread only
     std::thread m_thread;
 };
 
@@ -270,7 +305,50 @@ void deliver(const Reply &reply, Done done, Outcome outcome)
     });
 }
 
+// Hands a read's outcome to `done` on the interface thread unless the read
+// was abandoned or its object destroyed meanwhile.
+template<class Outcome, class Done>
+void deliverRead(const Reply &reply, ReadFlag abandoned, Done done, Outcome outcome)
+{
+    invokeHandedOver(reply.relay, [guard = reply.guard, abandoned = std::move(abandoned), done = std::move(done),
+                                   outcome = std::move(outcome)]() mutable {
+        if (abandoned->load() || !guard)
+            return;
+        DatabaseWorker::instance().finishRead(guard, abandoned);
+        done(outcome);
+    });
+}
+
 } // namespace detail
+
+// Runs the read `work(AppDatabase&)` for `context` (a page or a piece of
+// it) on the database worker, then `done(DbOutcome)` on the interface
+// thread. The read is dropped, or cut short while it runs, once nobody
+// waits for it: `context` destroyed, abandoned (abandonReads), or a newer
+// read of the same `purpose` issued for it (an empty purpose is never
+// superseded). `work` may not write.
+template<class F, class Done>
+void dbRead(QObject *context, const QString &purpose, F work, Done done)
+{
+    DatabaseWorker &worker = DatabaseWorker::instance();
+    ReadFlag abandoned = worker.startRead(context, purpose);
+    worker.enqueueRead(abandoned, [reply = detail::replyTo(context), abandoned, work = std::move(work),
+                                   done = std::move(done)](Connection *connection,
+                                                           const DbFailure *openFailure) mutable {
+        auto outcome = detail::runJob(connection, openFailure, reply.session, work);
+        detail::deliverRead(reply, std::move(abandoned), std::move(done), std::move(outcome));
+    });
+}
+
+template<class F, class Done>
+void dbRead(QObject *context, F work, Done done)
+{
+    dbRead(context, QString(), std::move(work), std::move(done));
+}
+
+// Drops the reads of `page` and of everything inside it (a page left).
+// Interface thread.
+void abandonReads(QObject *page);
 
 // Runs `work(AppDatabase&)` on the database worker with the session in force
 // now, then calls `done(DbOutcome)` on the interface thread unless `context`

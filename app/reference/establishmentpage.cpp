@@ -126,7 +126,7 @@ void EstablishmentPage::reload()
     m_loading = true;
     m_loaded = false;
     m_area->showLoading();
-    dbCall(this, [](AppDatabase &db) { return loadEstablishment(db); },
+    dbRead(this, [](AppDatabase &db) { return loadEstablishment(db); },
            [this](const DbOutcome<std::optional<TextRow>> &outcome) {
                m_loading = false;
                if (!outcome.ok()) {

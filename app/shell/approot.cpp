@@ -7,6 +7,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "core/translations.h"
+#include "data/databaseworker.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -63,6 +64,15 @@ void AppRoot::applyLanguage(const QString &language)
         theme::apply(*app, language);
 }
 
+void AppRoot::leave(QWidget *page)
+{
+    // The reads the page still waits for go now, before the next page's
+    // own: the page itself goes once control is back in the event loop.
+    abandonReads(page);
+    m_stack->removeWidget(page);
+    page->deleteLater();
+}
+
 void AppRoot::push(const QString &route, const QVariant &argument)
 {
     QWidget *page = buildPage(route, argument);
@@ -76,8 +86,7 @@ void AppRoot::navigateTo(const QString &route, const QVariant &argument)
     if (!m_history.empty()) {
         QWidget *old = m_history.back().page;
         m_history.pop_back();
-        m_stack->removeWidget(old);
-        old->deleteLater();
+        leave(old);
     }
     push(route, argument);
 }
@@ -93,17 +102,14 @@ void AppRoot::goBack()
         return;
     QWidget *old = m_history.back().page;
     m_history.pop_back();
-    m_stack->removeWidget(old);
-    old->deleteLater();
+    leave(old);
     m_stack->setCurrentWidget(m_history.back().page);
 }
 
 void AppRoot::resetTo(const QString &route)
 {
-    for (const Entry &e : m_history) {
-        m_stack->removeWidget(e.page);
-        e.page->deleteLater();
-    }
+    for (const Entry &e : m_history)
+        leave(e.page);
     m_history.clear();
     push(route, QVariant());
 }

@@ -49,6 +49,8 @@ private:
     };
 
     void push(const QString &route, const QVariant &argument);
+    // Takes a page off the stack and lets it go, with the reads it waits for.
+    void leave(QWidget *page);
     void applyLanguage(const QString &language);
 
     QStackedLayout *m_stack;

@@ -2,6 +2,7 @@
 // that leave the file untouched, and the worker that owns the connection.
 
 #include "support/testsupport.h"
+#include "support/workerhold.h"
 
 #include "core/passwords.h"
 #include "data/databaseworker.h"
@@ -340,6 +341,131 @@ TEST_F(DatabaseWorkerTest, GuardUsesTheSessionOfTheCaller)
                                  invtest::userSession({{QStringLiteral("unites"), true, false}}));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.failure().kind, DbFailure::Kind::AccessDenied);
+    const auto count = runSync([](AppDatabase &db) { return db.queryScalar(u"SELECT COUNT(*) FROM unites"); });
+    EXPECT_EQ(count.value(), std::optional<QString>(QStringLiteral("0")));
+}
+
+// A read that SQLite would run for minutes unless it is cut short.
+constexpr auto kEndlessRead =
+    u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 4000000000) SELECT COUNT(*) FROM c";
+
+// A page's reads go with the page, however it goes: destroyed, or left (the
+// navigation abandons the reads of everything inside the page it leaves).
+TEST_F(DatabaseWorkerTest, AReadOfAClosedPageIsCutShortAndTheNextPageReadsAtOnce)
+{
+    configure(fixedPassword());
+    ASSERT_TRUE(runSync([](AppDatabase &) {}).ok());
+    for (const bool destroyed : {true, false}) {
+        SCOPED_TRACE(destroyed ? "page destroyed" : "page left");
+        auto *page = new QObject;
+        auto *part = new QObject(page); // a piece of the page asks
+        std::atomic<bool> started = false, queuedRan = false;
+        std::atomic<int> slowCode = 0;
+        bool closedAnswered = false;
+        dbRead(
+            part,
+            [&](AppDatabase &db) {
+                started = true;
+                try {
+                    return db.queryScalar(kEndlessRead);
+                } catch (const DatabaseError &error) {
+                    slowCode = error.sqliteCode();
+                    throw;
+                }
+            },
+            [&](const DbOutcome<std::optional<QString>> &) { closedAnswered = true; });
+        dbRead(part, [&](AppDatabase &) { queuedRan = true; },
+               [&](const DbOutcome<std::monostate> &) { closedAnswered = true; });
+        QObject next;
+        std::optional<QString> seen;
+        dbRead(&next, [](AppDatabase &db) { return db.queryScalar(u"SELECT 'ok'"); },
+               [&](const DbOutcome<std::optional<QString>> &outcome) {
+                   seen = outcome.ok() ? outcome.value() : std::nullopt;
+               });
+        while (!started)
+            QThread::msleep(1);
+        if (destroyed)
+            delete page;
+        else
+            abandonReads(page);
+        DatabaseWorker::instance().drain();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(slowCode.load(), SQLITE_INTERRUPT);
+        EXPECT_FALSE(queuedRan.load());
+        EXPECT_FALSE(closedAnswered);
+        EXPECT_EQ(seen, std::optional<QString>(QStringLiteral("ok")));
+        if (!destroyed)
+            delete page;
+    }
+}
+
+TEST_F(DatabaseWorkerTest, AWriteQueuedByAClosedPageStillCompletes)
+{
+    configure(fixedPassword());
+    ASSERT_TRUE(runSync([](AppDatabase &) {}).ok());
+    auto *page = new QObject;
+    std::atomic<bool> started = false;
+    dbRead(
+        page,
+        [&](AppDatabase &db) {
+            started = true;
+            return db.queryScalar(kEndlessRead);
+        },
+        [](const DbOutcome<std::optional<QString>> &) {});
+    dbCall(
+        page,
+        [](AppDatabase &db) {
+            db.inTransaction([](AppDatabase &tx) {
+                tx.execute(u"INSERT INTO unites (nom) VALUES ('a')");
+                tx.execute(u"INSERT INTO unites (nom) VALUES ('b')");
+            });
+        },
+        [](const DbOutcome<std::monostate> &) {});
+    while (!started)
+        QThread::msleep(1);
+    abandonReads(page);
+    delete page;
+    const auto count = runSync([](AppDatabase &db) { return db.queryScalar(u"SELECT COUNT(*) FROM unites"); });
+    ASSERT_TRUE(count.ok()) << count.errorText().toStdString();
+    EXPECT_EQ(count.value(), std::optional<QString>(QStringLiteral("2")));
+}
+
+TEST_F(DatabaseWorkerTest, ANewerReadOfTheSamePurposeReplacesTheOlder)
+{
+    configure(fixedPassword());
+    ASSERT_TRUE(runSync([](AppDatabase &) {}).ok());
+    QObject page;
+    QStringList ran, answered;
+    {
+        invtest::WorkerHold hold;
+        for (const auto &[purpose, name] : {std::pair{"lignes", "old rows"}, std::pair{"lots", "lots"},
+                                            std::pair{"lignes", "new rows"}, std::pair{"", "plain"},
+                                            std::pair{"", "plain again"}}) {
+            const QString label = QString::fromUtf8(name);
+            dbRead(
+                &page, QString::fromUtf8(purpose), [&ran, label](AppDatabase &) { ran.append(label); },
+                [&answered, label](const DbOutcome<std::monostate> &) { answered.append(label); });
+        }
+    }
+    DatabaseWorker::instance().drain();
+    QCoreApplication::processEvents();
+    const QStringList expected{QStringLiteral("lots"), QStringLiteral("new rows"), QStringLiteral("plain"),
+                               QStringLiteral("plain again")};
+    EXPECT_EQ(ran, expected);
+    EXPECT_EQ(answered, expected);
+}
+
+TEST_F(DatabaseWorkerTest, AReadMayNotWrite)
+{
+    configure(fixedPassword());
+    ASSERT_TRUE(runSync([](AppDatabase &) {}).ok());
+    QObject page;
+    std::optional<bool> ok;
+    dbRead(&page, [](AppDatabase &db) { db.execute(u"INSERT INTO unites (nom) VALUES ('x')"); },
+           [&](const DbOutcome<std::monostate> &outcome) { ok = outcome.ok(); });
+    DatabaseWorker::instance().drain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ok, std::optional<bool>(false));
     const auto count = runSync([](AppDatabase &db) { return db.queryScalar(u"SELECT COUNT(*) FROM unites"); });
     EXPECT_EQ(count.value(), std::optional<QString>(QStringLiteral("0")));
 }

@@ -143,7 +143,7 @@ void AttributionPage::reload()
     ++m_generation;
     m_area->showLoading();
     updateActions();
-    dbCall(
+    dbRead(
         this,
         [purchase = m_purchaseId, product = m_productId](AppDatabase &db) {
             Loaded loaded;

@@ -118,7 +118,7 @@ void InventorySheetPage::loadProducts()
 {
     m_loading = true;
     m_area->showLoading();
-    dbCall(this, [](AppDatabase &db) { return loadSheetProducts(db); },
+    dbRead(this, [](AppDatabase &db) { return loadSheetProducts(db); },
            [this](DbOutcome<TextRows> &outcome) {
                m_loading = false;
                if (!outcome.ok()) {
@@ -163,7 +163,7 @@ void InventorySheetPage::loadSheet()
     const qint64 id = product[u"id"].toLongLong();
     m_sheetLoading = true;
     m_show->setEnabled(false);
-    dbCall(this, [id](AppDatabase &db) { return loadProductMovements(db, id); },
+    dbRead(this, QStringLiteral("fiche"), [id](AppDatabase &db) { return loadProductMovements(db, id); },
            [this, id, name = product[u"nom"]](DbOutcome<QList<ProductMovement>> &outcome) {
                m_sheetLoading = false;
                m_show->setEnabled(true);

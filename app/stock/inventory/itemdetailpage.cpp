@@ -134,7 +134,7 @@ void ItemDetailPage::reload()
 {
     m_loading = true;
     m_body.area->showLoading();
-    dbCall(
+    dbRead(
         this, [id = m_id](AppDatabase &db) { return loadItem(db, id); },
         [this](const DbOutcome<ItemDetail> &outcome) {
             m_loading = false;

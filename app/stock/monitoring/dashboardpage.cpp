@@ -154,7 +154,7 @@ void DashboardPage::reload()
     m_area->showLoading();
     // The tiles and the last operations first; the expiry count, the
     // longest to read, follows in its own job and fills its tile.
-    dbCall(this, [](AppDatabase &db) { return loadDashboard(db, false); },
+    dbRead(this, [](AppDatabase &db) { return loadDashboard(db, false); },
            [this](const DbOutcome<DashboardData> &outcome) {
                if (!outcome.ok()) {
                    m_loading = false;
@@ -170,7 +170,7 @@ void DashboardPage::reload()
                    m_loading = false;
                    return;
                }
-               dbCall(this, [](AppDatabase &db) { return expiryTileValue(db); },
+               dbRead(this, [](AppDatabase &db) { return expiryTileValue(db); },
                       [this](const DbOutcome<QString> &count) {
                           m_loading = false;
                           for (TileValue &tile : m_data.tiles) {

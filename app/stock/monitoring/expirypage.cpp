@@ -159,7 +159,7 @@ void ExpiryPage::reload()
     if (m_delayButton)
         m_delayButton->hide();
     m_area->showLoading();
-    dbCall(this, [](AppDatabase &db) { return loadExpiryPage(db); },
+    dbRead(this, [](AppDatabase &db) { return loadExpiryPage(db); },
            [this](const DbOutcome<ExpiryPageData> &outcome) {
                m_loading = false;
                if (!outcome.ok()) {

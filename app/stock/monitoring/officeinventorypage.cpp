@@ -100,7 +100,7 @@ QWidget *OfficeInventoryPage::create()
 void OfficeInventoryPage::loadOffices()
 {
     m_loading = true;
-    dbCall(this, [](AppDatabase &db) { return listOffices(db); },
+    dbRead(this, [](AppDatabase &db) { return listOffices(db); },
            [this](const DbOutcome<TextRows> &outcome) {
                m_loading = false;
                if (!outcome.ok()) {
@@ -132,7 +132,7 @@ void OfficeInventoryPage::chooseOffice(int option)
     m_loading = true;
     // Another office chosen meanwhile replaces this one's answer.
     const int request = ++m_request;
-    dbCall(this, [officeId](AppDatabase &db) { return officeHoldings(db, officeId); },
+    dbRead(this, QStringLiteral("inventaire_bureau"), [officeId](AppDatabase &db) { return officeHoldings(db, officeId); },
            [this, request](const DbOutcome<TextRows> &outcome) {
                if (request != m_request)
                    return;

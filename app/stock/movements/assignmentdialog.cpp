@@ -84,7 +84,7 @@ int AssignmentDialog::limit() const
 
 void AssignmentDialog::load()
 {
-    dbCall(
+    dbRead(
         this,
         [kind = &m_kind, voucherId = m_voucherId, line = m_line](AppDatabase &db) {
             return lineItems(db, *kind, voucherId, line);

@@ -149,7 +149,7 @@ void MovementDetailPage::reload()
 {
     m_loading = true;
     m_area->showLoading();
-    dbCall(
+    dbRead(
         this, [kind = &m_kind, id = m_voucherId](AppDatabase &db) { return loadMovement(db, *kind, id); },
         [this](const DbOutcome<MovementDetail> &outcome) {
             m_loading = false;

@@ -318,7 +318,7 @@ void MovementEditorPage::load()
 {
     m_area->showLoading();
     const MovementKind &kind = m_kind;
-    dbCall(
+    dbRead(
         this,
         [&kind](AppDatabase &db) {
             Loaded data;
@@ -390,8 +390,8 @@ void MovementEditorPage::reloadProducts()
         isWriteOff() ? m_provenance
                      : (m_chosenOffice ? std::optional<qint64>(m_offices[*m_chosenOffice].text(u"id").toLongLong())
                                        : std::nullopt);
-    dbCall(
-        this, [&kind, office](AppDatabase &db) { return listMovementProducts(db, kind, office); },
+    dbRead(
+        this, QStringLiteral("produits"), [&kind, office](AppDatabase &db) { return listMovementProducts(db, kind, office); },
         [this, request](DbOutcome<QList<MovementProduct>> &outcome) {
             if (request != m_productsRequest)
                 return; // another office or provenance was chosen since
@@ -461,8 +461,8 @@ void MovementEditorPage::reloadLots()
     if (!offered)
         return;
     const qint64 product = m_products[*m_selected].id;
-    dbCall(
-        this, [product](AppDatabase &db) { return productLotsInStore(db, product); },
+    dbRead(
+        this, QStringLiteral("lots"), [product](AppDatabase &db) { return productLotsInStore(db, product); },
         [this, request](DbOutcome<QList<StockLot>> &outcome) {
             if (request != m_lotsRequest || !outcome.ok())
                 return;

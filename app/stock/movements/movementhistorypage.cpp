@@ -121,8 +121,8 @@ void MovementHistoryPage::reload()
     // The latest vouchers first, so that a long history shows its first
     // screen at once; then the whole period, in the same queue.
     for (const int first : {kFirstScreen, 0}) {
-        dbCall(
-            this,
+        dbRead(
+            this, first > 0 ? QStringLiteral("premieres_lignes") : QStringLiteral("lignes"),
             [kind = &m_kind, period = m_period, first](AppDatabase &db) {
                 return listMovements(db, *kind, period, first);
             },

@@ -176,7 +176,7 @@ void PurchaseDetailPage::reload()
 {
     m_loading = true;
     m_body.area->showLoading();
-    dbCall(
+    dbRead(
         this, [id = m_id](AppDatabase &db) { return loadPurchaseDetail(db, id); },
         [this](const DbOutcome<PurchaseDetail> &outcome) {
             m_loading = false;

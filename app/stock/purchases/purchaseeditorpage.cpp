@@ -264,7 +264,7 @@ void PurchaseEditorPage::load()
 {
     m_loading = true;
     m_area->showLoading();
-    dbCall(this, [id = m_voucherId](AppDatabase &db) { return loadPurchaseEditor(db, id); },
+    dbRead(this, [id = m_voucherId](AppDatabase &db) { return loadPurchaseEditor(db, id); },
            [this](DbOutcome<PurchaseEditorData> outcome) {
                m_loading = false;
                if (!outcome.ok()) {

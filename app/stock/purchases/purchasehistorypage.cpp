@@ -136,16 +136,16 @@ void PurchaseHistoryPage::reload()
     const int run = ++m_loadRun;
     const Period period = m_period;
     // The first screen comes first; the whole period follows in the next job.
-    dbCall(
-        this, [period](AppDatabase &db) { return listPurchases(db, period, kPurchaseHistoryFirstScreen); },
+    dbRead(
+        this, QStringLiteral("premieres_lignes"), [period](AppDatabase &db) { return listPurchases(db, period, kPurchaseHistoryFirstScreen); },
         [this, run](const DbOutcome<TextRows> &outcome) {
             if (run != m_loadRun || !m_loading || !outcome.ok())
                 return;
             m_rows = outcome.value();
             showRows();
         });
-    dbCall(
-        this, [period](AppDatabase &db) { return listPurchases(db, period); },
+    dbRead(
+        this, QStringLiteral("lignes"), [period](AppDatabase &db) { return listPurchases(db, period); },
         [this, run](const DbOutcome<TextRows> &outcome) {
             if (run != m_loadRun)
                 return;
