@@ -35,6 +35,25 @@ const QStringView kProductsLoadSql =
 
 namespace {
 
+// The load statement for the newest products only, each summed through the
+// detail tables' product indexes: the same columns and values.
+constexpr QStringView kNewestProductsSql =
+    u"    WITH t AS (\n"
+    u"      SELECT p.*, c.nom AS categorie, u.nom AS unite,\n"
+    u"             (SELECT SUM(quantite) FROM achats_details WHERE id_produit = p.id) AS a,\n"
+    u"             (SELECT SUM(quantite) FROM decharges_details WHERE id_produit = p.id) AS d,\n"
+    u"             (SELECT SUM(quantite) FROM retours_details WHERE id_produit = p.id) AS r,\n"
+    u"             (SELECT SUM(quantite) FROM reformes_details WHERE id_produit = p.id AND id_bureau IS NULL) AS f\n"
+    u"        FROM produits p JOIN categories c ON c.id = p.id_categorie LEFT JOIN unites u ON u.id = p.id_unite\n"
+    u"       ORDER BY p.id DESC LIMIT :limite)\n"
+    u"    SELECT id, code, nom, id_categorie, categorie, type, id_unite, unite,\n"
+    u"           stock_initial, prix_achat, peremption_stock_initial, created_at,\n"
+    u"           ROUND(COALESCE(a, 0), 6) AS achats, ROUND(COALESCE(d, 0), 6) AS decharges,\n"
+    u"           ROUND(COALESCE(r, 0), 6) AS retours, ROUND(COALESCE(f, 0), 6) AS reformes,\n"
+    u"           ROUND(stock_initial + COALESCE(a, 0) - COALESCE(d, 0) + COALESCE(r, 0) - COALESCE(f, 0), 6) AS balance\n"
+    u"      FROM t ORDER BY id DESC\n"
+    u"  ";
+
 constexpr QStringView kInsertSql =
     u"        INSERT INTO produits (code, nom, id_categorie, type, id_unite, stock_initial, prix_achat,\n"
     u"                              peremption_stock_initial, created_at)\n"
@@ -262,9 +281,11 @@ TextRows productsWithExpiryState(TextRows rows, const QHash<qint64, StockLot> &n
     return rows;
 }
 
-TextRows loadProducts(AppDatabase &db)
+TextRows loadProducts(AppDatabase &db, int limit)
 {
-    TextRows rows = db.queryAll(kProductsLoadSql, {}, 1); // room for the state
+    // room for the state
+    TextRows rows = limit > 0 ? db.queryAll(kNewestProductsSql, {{QStringLiteral("limite"), limit}}, 1)
+                              : db.queryAll(kProductsLoadSql, {}, 1);
     const QHash<qint64, StockLot> nearest = nearestExpiryFromRows(db, rows);
     return productsWithExpiryState(std::move(rows), nearest, alertDelayDays(db), appNow());
 }

@@ -68,8 +68,13 @@ ActionResult removeProduct(AppDatabase &db, qint64 id);
 // The rows of the products list: the products load statement, products
 // newest first, each completed with its expiry state `peremption` ("perime",
 // "bientot", "valide" or "") from nearestExpiryFromRows (the same nearest
-// lots as nearestExpiryByProduct), the alert delay and appNow.
-TextRows loadProducts(AppDatabase &db);
+// lots as nearestExpiryByProduct), the alert delay and appNow. With a
+// `limit`, only that many of the newest products (the page's first screen):
+// the same rows as the whole list's first ones.
+TextRows loadProducts(AppDatabase &db, int limit = 0);
+
+// Products in the page's first screen, shown while the whole list is read.
+inline constexpr int kProductsFirstScreen = 60;
 
 // The products load statement (also measured by the benchmarks): one
 // grouped pass over each detail table; achats, decharges, retours, reformes

@@ -105,7 +105,8 @@ EntityListConfig productsPageConfig()
                    false, std::nullopt, false, ExportKind::Amount},
         keyColumn(QStringLiteral("achats_peremption"), QStringLiteral("per_"), QStringLiteral("peremption")),
     };
-    config.load = loadProducts;
+    config.loadFirst = [](AppDatabase &db) { return loadProducts(db, kProductsFirstScreen); };
+    config.load = [](AppDatabase &db) { return loadProducts(db); };
     config.formFields = productFormFields;
     config.insert = insertProduct;
     config.update = updateProduct;

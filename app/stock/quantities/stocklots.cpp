@@ -397,6 +397,26 @@ const QStringView kStoreWriteOffsSql =
 
 namespace {
 
+// The same three reads for one product, through its indexes, in the order
+// of the whole tables' walks: a first screen of products reads its few
+// products' lots without walking every line.
+constexpr QStringView kProductVoucherDatesSql =
+    u"SELECT DISTINCT a.id, a.`date` FROM achats_details ad JOIN achats a ON a.id = ad.id_achat "
+    u"WHERE ad.id_produit = :produit AND ad.date_peremption IS NOT NULL";
+constexpr QStringView kProductExpiryLinesSql =
+    u"SELECT id, id_produit, quantite, date_peremption, id_achat FROM achats_details "
+    u"WHERE id_produit = :produit AND date_peremption IS NOT NULL ORDER BY id";
+constexpr QStringView kProductStoreWriteOffsSql =
+    u"SELECT id_produit, id_achats_details, quantite FROM reformes_details "
+    u"WHERE id_produit = :produit AND id_bureau IS NULL ORDER BY id";
+
+// Up to this many products, their lots are read product by product.
+constexpr std::size_t kFewProducts = 200;
+
+} // namespace
+
+namespace {
+
 // One lot with an expiry as the charging order needs it.
 struct ExpiryLot
 {
@@ -550,18 +570,30 @@ QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &r
         lots.lots.push_back(lot);
     }
 
+    // A few products' lots are read product by product, in row order; many
+    // products' in one pass over each table.
+    const auto eachRow = [&](QStringView every, QStringView ofProduct,
+                             const std::function<void(const RowCursor &row)> &onRow) {
+        if (groupCount > kFewProducts) {
+            forEachRow(db, every, {}, onRow);
+            return;
+        }
+        for (const qint64 product : productIds)
+            forEachRow(db, ofProduct, {{QStringLiteral("produit"), product}}, onRow);
+    };
+
     // 2. The purchase lines of these products with an expiry, each dated by
     //    its voucher (a line without its voucher is no lot).
     IdIndex voucherIndex;
     std::vector<ExpiryLot> voucherDates;
-    forEachRow(db, kExpiryVoucherDatesSql, {}, [&](const RowCursor &row) {
+    eachRow(kExpiryVoucherDatesSql, kProductVoucherDatesSql, [&](const RowCursor &row) {
         ExpiryLot dated;
         lots.setDate(dated, row.utf8(1));
         voucherIndex.add(row.integer(0), int(voucherDates.size()));
         voucherDates.push_back(dated);
     });
     IdIndex lotOfLine;
-    forEachRow(db, kExpiryLinesSql, {}, [&](const RowCursor &row) {
+    eachRow(kExpiryLinesSql, kProductExpiryLinesSql, [&](const RowCursor &row) {
         const int group = groups.find(row.integer(1));
         if (group < 0)
             return;
@@ -589,7 +621,7 @@ QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &r
     std::vector<double> namedOnLot(lots.lots.size(), 0.0);
     std::vector<double> unnamed(groupCount, 0.0);
     std::vector<bool> hasNamed(groupCount, false);
-    forEachRow(db, kStoreWriteOffsSql, {}, [&](const RowCursor &row) {
+    eachRow(kStoreWriteOffsSql, kProductStoreWriteOffsSql, [&](const RowCursor &row) {
         const int group = groups.find(row.integer(0));
         if (row.isNull(1)) {
             if (group >= 0)

@@ -42,6 +42,25 @@ int expectSameNearest(AppDatabase &db)
     const TextRows rows = db.queryAll(kProductsLoadSql);
     const QHash<qint64, StockLot> expected = nearestExpiryByProduct(listStockLots(db));
     const QHash<qint64, StockLot> fast = nearestExpiryFromRows(db, rows);
+    // Read a few products at a time too (as a first screen reads them): the
+    // same lots.
+    QHash<qint64, StockLot> bySlices;
+    for (qsizetype from = 0; from < rows.size(); from += 60) {
+        const QHash<qint64, StockLot> slice = nearestExpiryFromRows(db, rows.mid(from, 60));
+        for (auto it = slice.cbegin(); it != slice.cend(); ++it)
+            bySlices.insert(it.key(), it.value());
+    }
+    EXPECT_EQ(bySlices.size(), fast.size());
+    for (auto it = bySlices.cbegin(); it != bySlices.cend(); ++it) {
+        SCOPED_TRACE((q("slice, product ") + QString::number(it.key())).toStdString());
+        EXPECT_TRUE(fast.contains(it.key()));
+        if (!fast.contains(it.key()))
+            continue;
+        EXPECT_EQ(it->lineId, fast[it.key()].lineId);
+        EXPECT_EQ(it->expiry, fast[it.key()].expiry);
+        EXPECT_EQ(it->date, fast[it.key()].date);
+        EXPECT_EQ(it->remaining, fast[it.key()].remaining);
+    }
     int withLot = 0;
     for (const TextRow &row : rows) {
         const qint64 id = row.text(u"id").toLongLong();
@@ -74,6 +93,15 @@ void expectSameProductRows(AppDatabase &db)
     for (qsizetype i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].columns(), expected[i].columns());
         EXPECT_EQ(rows[i].values(), expected[i].values()) << "row " << i;
+    }
+    // The first screen: the whole list's first rows.
+    for (const int limit : {1, kProductsFirstScreen}) {
+        const TextRows first = loadProducts(db, limit);
+        ASSERT_EQ(first.size(), std::min<qsizetype>(limit, expected.size()));
+        for (qsizetype i = 0; i < first.size(); ++i) {
+            EXPECT_EQ(first[i].columns(), expected[i].columns());
+            EXPECT_EQ(first[i].values(), expected[i].values()) << "first screen of " << limit << ", row " << i;
+        }
     }
 }
 
