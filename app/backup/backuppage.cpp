@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace inv {
 
 namespace {
@@ -45,6 +48,39 @@ QString backupDateText(const BackupFile &file)
 QString backupSizeText(const BackupFile &file)
 {
     return isolateLtr(QString::number(sizeInKo(file.bytes)) + QStringLiteral(" Ko"));
+}
+
+QString backupStateKey(std::optional<DatabaseFileCheck> check)
+{
+    if (!check)
+        return QStringLiteral("sauv_verification_en_cours");
+    switch (*check) {
+    case DatabaseFileCheck::Usable:
+        return QStringLiteral("sauv_etat_utilisable");
+    case DatabaseFileCheck::Missing:
+        return QStringLiteral("sauv_etat_introuvable");
+    case DatabaseFileCheck::Unreadable:
+        return QStringLiteral("sauv_etat_illisible");
+    case DatabaseFileCheck::Newer:
+        return QStringLiteral("sauv_etat_version");
+    case DatabaseFileCheck::Foreign:
+        return QStringLiteral("sauv_etat_etrangere");
+    case DatabaseFileCheck::Inaccessible:
+        return QStringLiteral("sauv_etat_inaccessible");
+    }
+    return QStringLiteral("sauv_etat_illisible");
+}
+
+QColor backupStateColor(std::optional<DatabaseFileCheck> check)
+{
+    if (!check)
+        return theme::kMuted;
+    return *check == DatabaseFileCheck::Usable ? theme::kSuccess : theme::kError;
+}
+
+bool isRefusedBackup(std::optional<DatabaseFileCheck> check)
+{
+    return check && *check != DatabaseFileCheck::Usable;
 }
 
 QString restoreButtonName(const BackupFile &file)
@@ -132,6 +168,7 @@ void BackupPage::reload()
 {
     m_loading = true;
     m_loaded = false;
+    ++m_listing;
     m_area->showLoading();
     fileCall(this, [](HeldConnection &) { return listBackups(); },
              [this](const DbOutcome<QList<BackupFile>> &outcome) {
@@ -141,8 +178,46 @@ void BackupPage::reload()
                      return;
                  }
                  m_loaded = true;
-                 m_backups = outcome.value();
+                 const QList<BackupFile> before = std::exchange(m_backups, outcome.value());
+                 const QList<std::optional<DatabaseFileCheck>> found =
+                     std::exchange(m_checks, QList<std::optional<DatabaseFileCheck>>(m_backups.size()));
+                 // A file listed again unchanged keeps what its check found
+                 // (but one that could not be opened is tried again).
+                 for (qsizetype i = 0; i < m_backups.size(); ++i) {
+                     for (qsizetype j = 0; j < before.size() && j < found.size(); ++j) {
+                         const BackupFile &a = m_backups[i];
+                         const BackupFile &b = before[j];
+                         if (a.path == b.path && a.modified == b.modified && a.bytes == b.bytes
+                             && found[j] != DatabaseFileCheck::Inaccessible)
+                             m_checks[i] = found[j];
+                     }
+                 }
                  showRows();
+                 checkNext();
+             });
+}
+
+// The first backup of the list not checked yet, on the worker. A restore
+// does not rely on these answers: it checks its file itself.
+void BackupPage::checkNext()
+{
+    if (m_checking || m_busy || !m_loaded)
+        return;
+    const auto next = std::find(m_checks.cbegin(), m_checks.cend(), std::nullopt);
+    if (next == m_checks.cend())
+        return;
+    const qsizetype index = next - m_checks.cbegin();
+    const int listing = m_listing;
+    const QString path = m_backups[index].path;
+    m_checking = true;
+    fileCall(this, [path](HeldConnection &) { return checkDatabaseFile(path); },
+             [this, listing, index](const DbOutcome<DatabaseFileCheck> &outcome) {
+                 m_checking = false;
+                 if (listing == m_listing && m_loaded && index < m_checks.size()) {
+                     m_checks[index] = outcome.ok() ? outcome.value() : DatabaseFileCheck::Inaccessible;
+                     showRows();
+                 }
+                 checkNext();
              });
 }
 
@@ -150,20 +225,26 @@ void BackupPage::showRows()
 {
     QList<TableRow> rows;
     rows.reserve(m_backups.size());
-    for (const BackupFile &file : std::as_const(m_backups)) {
+    for (qsizetype i = 0; i < m_backups.size(); ++i) {
+        const BackupFile &file = m_backups[i];
+        const std::optional<DatabaseFileCheck> check = m_checks.value(i);
         rows.append(TableRow{TableCell{file.name, std::nullopt}, TableCell{backupDateText(file), std::nullopt},
-                             TableCell{backupSizeText(file), std::nullopt}, TableCell{}});
+                             TableCell{backupSizeText(file), std::nullopt},
+                             TableCell{inv::tr(backupStateKey(check)), CellStyle{false, 0, backupStateColor(check)}},
+                             TableCell{}});
     }
     m_table->setHeaders({inv::tr(u"sauv_fichier"), inv::tr(u"col_date"), inv::tr(u"sauv_taille"),
-                         inv::tr(u"col_actions")});
-    m_table->setActionColumn(3, [this](int row) { return actionsFor(row); });
+                         inv::tr(u"sauv_etat"), inv::tr(u"col_actions")});
+    m_table->setActionColumn(4, [this](int row) { return actionsFor(row); });
     m_table->setRows(std::move(rows));
     m_area->showContent();
 }
 
 QList<RowAction> BackupPage::actionsFor(int row) const
 {
-    if (row < 0 || row >= m_backups.size())
+    // A backup its check refused offers no restore (its state says why);
+    // one not checked yet does: the restore checks it first.
+    if (row < 0 || row >= m_backups.size() || isRefusedBackup(m_checks.value(row)))
         return {};
     const BackupFile file = m_backups[row];
     auto *page = const_cast<BackupPage *>(this);
@@ -178,6 +259,8 @@ void BackupPage::setBusy(bool busy, QStringView progressKey)
     m_progressKey = busy ? progressKey.toString() : QString();
     m_progressText->setText(busy ? inv::tr(progressKey) : QString());
     m_progress->setVisible(busy);
+    if (!busy)
+        checkNext();
 }
 
 void BackupPage::makeBackupNow()
@@ -187,14 +270,16 @@ void BackupPage::makeBackupNow()
     setBusy(true, u"sauv_en_cours");
     dbCall(this, [](AppDatabase &db) { return makeBackup(db); },
            [this](const DbOutcome<QString> &outcome) {
-               setBusy(false);
                if (!outcome.ok()) {
+                   setBusy(false);
                    showMessage(this, failureText(outcome.failure()), false);
                    return;
                }
                showMessage(this, inv::tr(u"sauv_ok") + QStringLiteral(" : ")
                                      + QDir::toNativeSeparators(outcome.value()));
+               // The checks go on with the new list, not the old one.
                reload();
+               setBusy(false);
            });
 }
 
@@ -218,9 +303,9 @@ void BackupPage::restore(const BackupFile &file)
     fileCall(this, [path](HeldConnection &held) { return restoreBackup(held, path); },
              [this](const DbOutcome<QString> &outcome) {
                  if (!outcome.ok()) {
+                     reload(); // a safety backup may have been made
                      setBusy(false);
                      showMessage(this, failureText(outcome.failure()), false);
-                     reload(); // a safety backup may have been made
                      return;
                  }
                  // Everything is read again from the restored file after the

@@ -1,8 +1,6 @@
 #include "backup/backupscreening.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
+#include "data/databaseworker.h"
 
 namespace inv {
 
@@ -13,6 +11,8 @@ BackupScreening::BackupScreening(QList<BackupFile> files, QObject *parent)
 
 BackupScreening::~BackupScreening()
 {
+    // The check under way gives up; its answer, tied to this object, is
+    // dropped, so no other is issued.
     m_stop->store(true);
 }
 
@@ -22,29 +22,34 @@ void BackupScreening::start()
         return;
     m_started = true;
     m_running = true;
-    // The thread keeps its own copies and the flag; it answers through the
-    // application object, and only while this object lives.
-    QPointer<BackupScreening> guard(this);
-    QObject *relay = QCoreApplication::instance();
-    const auto post = [guard, relay](auto call) {
-        QMetaObject::invokeMethod(
-            relay,
-            [guard, call] {
-                if (guard)
-                    call(*guard);
-            },
-            Qt::QueuedConnection);
-    };
-    (void)QtConcurrent::run([files = m_files, stop = m_stop, post] {
-        for (int i = 0; i < files.size() && !stop->load(); ++i) {
-            const std::optional<DatabaseFileCheck> check = checkDatabaseFile(files[i].path, *stop);
-            if (!check)
-                break;
-            const bool usable = *check == DatabaseFileCheck::Usable;
-            post([i, usable](BackupScreening &self) { self.onChecked(i, usable); });
-        }
-        post([](BackupScreening &self) { self.onDone(); });
-    });
+    checkNext();
+}
+
+// One file at a time on the database worker, the next issued when the
+// previous has answered: nothing is left queued behind a screening that
+// stops, and the jobs of the program never wait for more than one check.
+void BackupScreening::checkNext()
+{
+    if (m_stop->load())
+        return;
+    if (m_checked >= m_files.size()) {
+        onDone();
+        return;
+    }
+    const int index = m_checked;
+    fileCall(
+        this,
+        [path = m_files[index].path, stop = m_stop](HeldConnection &) { return checkDatabaseFile(path, *stop); },
+        [this, index](const DbOutcome<std::optional<DatabaseFileCheck>> &outcome) {
+            if (m_stop->load())
+                return;
+            if (outcome.ok() && !outcome.value()) { // given up meanwhile
+                onDone();
+                return;
+            }
+            onChecked(index, outcome.ok() ? *outcome.value() : DatabaseFileCheck::Inaccessible);
+            checkNext();
+        });
 }
 
 void BackupScreening::stop()
@@ -55,12 +60,11 @@ void BackupScreening::stop()
     Q_EMIT finished();
 }
 
-void BackupScreening::onChecked(int index, bool usable)
+void BackupScreening::onChecked(int index, DatabaseFileCheck check)
 {
-    if (m_stop->load())
-        return;
     m_checked = index + 1;
-    if (usable)
+    Q_EMIT checked(m_files[index], check);
+    if (check == DatabaseFileCheck::Usable)
         Q_EMIT passed(m_files[index]);
     Q_EMIT progressed(m_checked, total());
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-// Backup files checked one after the other (checkDatabaseFile) on a thread
-// of the pool, in the order given, each file that passes reported as soon
-// as it has passed. Stopping, or destroying the object, gives up the files
-// not yet checked and interrupts the one under way; nothing is reported
-// after that. Created and used on the interface thread.
+// Backup files checked one after the other (checkDatabaseFile) on the
+// database worker, in the order given, one job at a time (the next issued
+// when the previous answers), each file reported as soon as it has been
+// checked. Stopping, or destroying the object, gives up the files not yet
+// checked and interrupts the one under way; nothing is reported after
+// that. Created and used on the interface thread.
 
 #include "backup/backup.h"
 
@@ -37,13 +38,16 @@ public:
 Q_SIGNALS:
     // `file` passed the check a restore makes.
     void passed(const inv::BackupFile &file);
+    // What the check of `file` found (before passed, when it passed).
+    void checked(const inv::BackupFile &file, inv::DatabaseFileCheck check);
     // One more file checked (passed or not).
     void progressed(int checked, int total);
     // Every file checked, or the checks given up.
     void finished();
 
 private:
-    void onChecked(int index, bool usable);
+    void checkNext();
+    void onChecked(int index, DatabaseFileCheck check);
     void onDone();
 
     QList<BackupFile> m_files;

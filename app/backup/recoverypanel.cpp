@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace inv {
 
 namespace {
@@ -147,6 +149,7 @@ void RecoveryPanel::inspect()
                  m_doneDetail.clear();
                  m_doneOk = false;
                  m_checkedBefore = 0;
+                 m_found.clear();
                  m_toCheck = int(m_state.candidates.size());
                  showState();
                  if (m_state.damaged)
@@ -168,10 +171,7 @@ void RecoveryPanel::checkBackups(QList<BackupFile> files)
         return;
     }
     m_screening = new BackupScreening(std::move(files), this);
-    connect(m_screening, &BackupScreening::passed, this, [this](const BackupFile &file) {
-        m_state.usableBackups.append(file);
-        addRow(file);
-    });
+    connect(m_screening, &BackupScreening::checked, this, &RecoveryPanel::onChecked);
     connect(m_screening, &BackupScreening::progressed, this, &RecoveryPanel::updateChecks);
     connect(m_screening, &BackupScreening::finished, this, &RecoveryPanel::updateChecks);
     m_screening->start();
@@ -198,14 +198,44 @@ void RecoveryPanel::showState()
         delete item;
     }
     m_details->setVisible(!m_doneOk);
-    for (const BackupFile &file : std::as_const(m_state.usableBackups))
+    for (const BackupFile &file : std::as_const(m_state.candidates))
         addRow(file);
     updateChecks();
+}
+
+void RecoveryPanel::onChecked(const BackupFile &file, DatabaseFileCheck check)
+{
+    m_found.insert(file.path, check);
+    if (check == DatabaseFileCheck::Usable)
+        m_state.usableBackups.append(file);
+    updateChecks();
+}
+
+// The state of a row's backup; a refused one loses its restore button.
+void RecoveryPanel::showCheck(QWidget *row, const BackupFile &file)
+{
+    const std::optional<DatabaseFileCheck> check =
+        m_found.contains(file.path) ? std::optional(m_found.value(file.path)) : std::nullopt;
+    if (auto *state = row->findChild<FittedLabel *>(QStringLiteral("sauv_etat_") + file.name)) {
+        state->setFullText(inv::tr(backupStateKey(check)));
+        state->setStyleSheet(QStringLiteral("color: %1;").arg(backupStateColor(check).name()));
+    }
+    if (isRefusedBackup(check))
+        delete row->findChild<QPushButton *>(restoreButtonName(file));
+}
+
+bool RecoveryPanel::anyOffered() const
+{
+    return std::any_of(m_state.candidates.cbegin(), m_state.candidates.cend(), [this](const BackupFile &file) {
+        return !m_found.contains(file.path) || m_found.value(file.path) == DatabaseFileCheck::Usable;
+    });
 }
 
 void RecoveryPanel::addRow(const BackupFile &file)
 {
     auto *row = new QWidget(m_list);
+    row->setObjectName(QStringLiteral("sauv_ligne"));
+    row->setProperty("chemin", file.path);
     auto *rl = new QHBoxLayout(row);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(8);
@@ -218,8 +248,11 @@ void RecoveryPanel::addRow(const BackupFile &file)
     name->setElideMode(Qt::ElideMiddle);
     auto *details = new FittedLabel(FittedLabel::Wrap, backupDateText(file) + QStringLiteral(" · ") + backupSizeText(file), row);
     details->setProperty("role", QStringLiteral("muet"));
+    auto *state = new FittedLabel(FittedLabel::Wrap, QString(), row);
+    state->setObjectName(QStringLiteral("sauv_etat_") + file.name);
     texts->addWidget(name);
     texts->addWidget(details);
+    texts->addWidget(state);
     rl->addLayout(texts, 1);
     auto *button = new QPushButton(materialIcon(QStringLiteral("restore"), Qt::white),
                                    inv::tr(u"sauv_restaurer").toUpper(), row);
@@ -230,7 +263,7 @@ void RecoveryPanel::addRow(const BackupFile &file)
     connect(button, &QPushButton::clicked, this, [this, file] { startReplace(file); });
     rl->addWidget(button, 0, Qt::AlignVCenter);
     m_rows->addWidget(row);
-    updateChecks();
+    showCheck(row, file);
 }
 
 void RecoveryPanel::resizeEvent(QResizeEvent *event)
@@ -259,10 +292,10 @@ void RecoveryPanel::fitListHeight()
 void RecoveryPanel::updateChecks()
 {
     fitListHeight();
-    const bool any = !m_state.usableBackups.isEmpty();
-    m_scroll->setVisible(any);
-    m_offer->setVisible(any);
-    m_none->setVisible(!any && !isChecking());
+    const bool offered = anyOffered();
+    m_scroll->setVisible(!m_state.candidates.isEmpty());
+    m_offer->setVisible(offered);
+    m_none->setVisible(!offered && !isChecking());
     m_checks->setVisible(isChecking());
     retranslate();
 }
@@ -283,6 +316,13 @@ void RecoveryPanel::retranslate()
     }
     for (QPushButton *button : m_list->findChildren<QPushButton *>())
         button->setText(inv::tr(u"sauv_restaurer").toUpper());
+    for (QWidget *row : m_list->findChildren<QWidget *>(QStringLiteral("sauv_ligne"), Qt::FindDirectChildrenOnly)) {
+        const QString path = row->property("chemin").toString();
+        for (const BackupFile &file : std::as_const(m_state.candidates)) {
+            if (file.path == path)
+                showCheck(row, file);
+        }
+    }
     m_outcome->setVisible(!m_doneKey.isEmpty());
     m_outcome->setText(m_doneKey.isEmpty() ? QString() : inv::tr(m_doneKey) + isolateText(m_doneDetail));
     m_outcome->setProperty("role", m_doneOk ? QStringLiteral("succes") : QStringLiteral("erreur"));

@@ -4,15 +4,18 @@
 // read: it names the file and the backup folder, lists the backups that a
 // restore would accept, and puts the chosen one in place after a
 // confirmation (the damaged file is moved aside, never deleted). Hidden
-// while the file is readable. The backups are checked off the interface
-// thread, newest first, each listed as soon as it has passed, with the
-// progress shown; choosing one does not wait for the others, and the
-// checks left are given up when the panel goes. Interface thread.
+// while the file is readable. Every backup is listed at once, newest first,
+// its state "checking" until its check, made off the interface thread one
+// after the other, tells whether it can be put in place (a refused one
+// loses its button); the progress is shown; choosing one does not wait for
+// the others (the replacement checks it itself), and the checks left are
+// given up when the panel goes. Interface thread.
 
 #include "backup/backup.h"
 #include "backup/backupscreening.h"
 
 #include <QFrame>
+#include <QHash>
 
 class QLabel;
 class QScrollArea;
@@ -50,6 +53,10 @@ private:
     void showState();
     void fitListHeight();
     void addRow(const BackupFile &file);
+    void onChecked(const BackupFile &file, DatabaseFileCheck check);
+    void showCheck(QWidget *row, const BackupFile &file);
+    // Candidates that are usable or not checked yet.
+    bool anyOffered() const;
     void checkBackups(QList<BackupFile> files);
     void stopChecks();
     void updateChecks();
@@ -58,6 +65,7 @@ private:
     void retranslate();
 
     DamagedDatabase m_state;
+    QHash<QString, DatabaseFileCheck> m_found; // what the checks found, by path
     bool m_busy = false;
     QString m_doneKey;    // the outcome shown once the replacement has run
     QString m_doneDetail;

@@ -494,6 +494,15 @@ constexpr TranslationEntry kEntries[] = {
     {u"sauv_base_remplacee", u"Sauvegarde remise en place : connectez-vous. Le fichier illisible est conservé ici : ", u"تم استرجاع النسخة الاحتياطية: سجّل الدخول. تم الاحتفاظ بالملف غير المقروء هنا: "},
     // recovery panel: the backups being checked
     {u"sauv_verification", u"Vérification des sauvegardes…", u"جارٍ التحقق من النسخ الاحتياطية…"},
+    // the state of each backup, as its check left it
+    {u"sauv_etat", u"État", u"الحالة"},
+    {u"sauv_verification_en_cours", u"Vérification en cours…", u"جارٍ التحقق…"},
+    {u"sauv_etat_utilisable", u"Utilisable", u"صالحة للاسترجاع"},
+    {u"sauv_etat_introuvable", u"Fichier introuvable", u"الملف غير موجود"},
+    {u"sauv_etat_illisible", u"Endommagée ou incomplète", u"تالفة أو ناقصة"},
+    {u"sauv_etat_version", u"Version plus récente du programme", u"من إصدار أحدث من البرنامج"},
+    {u"sauv_etat_etrangere", u"Pas une base de cette application", u"ليست قاعدة لهذا التطبيق"},
+    {u"sauv_etat_inaccessible", u"Impossible à ouvrir", u"تعذر فتحها"},
     // Spreadsheet export of lists
     {u"exporter", u"Exporter", u"تصدير"},
     {u"export_aide", u"Enregistrer la liste affichée dans un classeur (.xlsx) ou un fichier CSV", u"حفظ القائمة المعروضة في مصنف (.xlsx) أو ملف CSV"},

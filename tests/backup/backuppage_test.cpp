@@ -6,6 +6,7 @@
 
 #include "support/backupfixture.h"
 #include "support/scopedclock.h"
+#include "support/workerhold.h"
 
 #include "backup/backup.h"
 #include "backup/backuppage.h"
@@ -19,6 +20,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+
+#include <optional>
 
 using namespace inv;
 
@@ -41,6 +44,40 @@ protected:
             EXPECT_TRUE(waitFor([page] { return !page->isLoading(); }));
         }
         return page;
+    }
+
+    // The backup page of the administrator with its list read and the
+    // worker held right behind the listing: no check answers until `hold`
+    // is released.
+    BackupPage *openBackupPageHeld(std::optional<invtest::WorkerHold> &hold, int width = 1280)
+    {
+        login(invtest::adminSession());
+        shown.open(QSize(width, 720));
+        navigateTo(shown.root(), QStringLiteral("/sauvegarde"));
+        hold.emplace();
+        auto *page = shown.page() ? shown.page()->findChild<BackupPage *>() : nullptr;
+        EXPECT_TRUE(page);
+        if (page) {
+            EXPECT_TRUE(waitFor([page] { return !page->isLoading(); }));
+        }
+        return page;
+    }
+
+    // The row of a file in the page's table, -1 when it is not listed.
+    static int rowOf(BackupPage *page, const QString &name)
+    {
+        for (int row = 0; row < page->table()->visibleRowCount(); ++row) {
+            if (page->table()->cellText(row, 0) == name)
+                return row;
+        }
+        return -1;
+    }
+
+    static bool allChecked(BackupPage *page)
+    {
+        return !page->isChecking()
+               && std::all_of(page->checks().cbegin(), page->checks().cend(),
+                              [](const std::optional<DatabaseFileCheck> &check) { return check.has_value(); });
     }
 };
 
@@ -99,23 +136,69 @@ TEST_F(BackupScreens, ConfirmedRestoreLogsOutAndTheNextLoginReadsTheBackup)
     EXPECT_TRUE(QFileInfo::exists(QDir(backupDir()).filePath(QStringLiteral("avant_restauration_2025-06-01_090100.db"))));
 }
 
-TEST_F(BackupScreens, RefusedFileShowsWhyAndTheUserStaysWithTheData)
+// The files are listed before any of them is checked, each with its
+// restore button and the state "checking"; the restore of a damaged file
+// whose check has not answered is refused all the same, with why, and the
+// user stays with the data. Then the checks fill in the states and the
+// damaged file loses its button.
+TEST_F(BackupScreens, ListShowsAtOnceAndARestoreNeverTrustsAMissingCheck)
 {
     addCategory(QStringLiteral("AAA"));
+    const QString good = QFileInfo(backupNow()).fileName();
     QFile foreign(QDir(backupDir()).filePath(QStringLiteral("clé.db")));
     ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
     foreign.write(QByteArray("pas une base").repeated(500));
     foreign.close();
-    BackupPage *page = openBackupPage();
+    std::optional<invtest::WorkerHold> hold;
+    BackupPage *page = openBackupPageHeld(hold);
     ASSERT_TRUE(page);
 
+    ASSERT_EQ(page->table()->visibleRowCount(), 2);
+    EXPECT_EQ(page->table()->model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString().toUpper(),
+              trIn(u"fr", u"sauv_etat").toUpper());
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(page->table()->cellText(row, 3), trIn(u"fr", u"sauv_verification_en_cours"));
+    EXPECT_TRUE(page->isChecking());
+    EXPECT_TRUE(find(QStringLiteral("sauv_restaurer_clé.db")));
+    EXPECT_TRUE(find(QStringLiteral("sauv_restaurer_") + good));
+
     confirmRestoreOf(QStringLiteral("clé.db"));
+    ASSERT_TRUE(page->isBusy());
+    hold->release();
     ASSERT_TRUE(waitFor([page] { return !page->isBusy() && !page->isLoading(); }, kWait));
     EXPECT_EQ(currentMessage(), trIn(u"fr", u"sauv_err_illisible") + QStringLiteral(" (clé.db)"));
     EXPECT_TRUE(currentSession().loggedIn());
     EXPECT_EQ(currentRoute(), QStringLiteral("/sauvegarde"));
-    EXPECT_EQ(page->backups().size(), 1); // no safety copy was made
+    EXPECT_EQ(page->backups().size(), 2); // no safety copy was made
     EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
+
+    ASSERT_TRUE(waitFor([page] { return allChecked(page); }, kWait));
+    EXPECT_EQ(page->table()->cellText(rowOf(page, good), 3), trIn(u"fr", u"sauv_etat_utilisable"));
+    EXPECT_EQ(page->table()->cellText(rowOf(page, QStringLiteral("clé.db")), 3), trIn(u"fr", u"sauv_etat_illisible"));
+    EXPECT_FALSE(find(QStringLiteral("sauv_restaurer_clé.db")));
+    EXPECT_TRUE(find(QStringLiteral("sauv_restaurer_") + good));
+}
+
+// A backup made on the page is listed with the others at once; the files
+// already checked keep their state, the new one is checked in its turn.
+TEST_F(BackupScreens, ANewBackupIsCheckedInItsTurnAndTheOthersKeepTheirState)
+{
+    invtest::ScopedClock clock(QDate(2025, 6, 1), QTime(8, 0, 0));
+    const QString first = QFileInfo(backupNow()).fileName();
+    BackupPage *page = openBackupPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitFor([page] { return allChecked(page); }, kWait));
+    EXPECT_EQ(page->table()->cellText(0, 3), trIn(u"fr", u"sauv_etat_utilisable"));
+
+    clock.set(QDateTime(QDate(2025, 6, 1), QTime(8, 5, 0), Qt::UTC));
+    click(QStringLiteral("sauv_sauvegarder"));
+    ASSERT_TRUE(waitFor([page] { return !page->isBusy() && !page->isLoading(); }, kWait));
+    ASSERT_EQ(page->table()->visibleRowCount(), 2);
+    const int kept = rowOf(page, first);
+    ASSERT_GE(kept, 0);
+    EXPECT_EQ(page->checks()[kept], DatabaseFileCheck::Usable);
+    ASSERT_TRUE(waitFor([page] { return allChecked(page); }, kWait));
+    EXPECT_EQ(page->table()->cellText(1 - kept, 3), trIn(u"fr", u"sauv_etat_utilisable"));
 }
 
 // Pictures of the backup page and of its confirmation, in French and in
@@ -135,10 +218,29 @@ TEST_F(BackupScreens, Screenshots)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         file.setFileTime(when.toLocalTime(), QFileDevice::FileModificationTime);
     }
+    // A copy damaged half-way, between the second and the third.
+    {
+        QFile source(QDir(backupDir()).filePath(QStringLiteral("inventaire_2025-06-01_093000.db")));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QFile damaged(QDir(backupDir()).filePath(QStringLiteral("copie_usb.db")));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(source.read(source.size() / 2));
+        damaged.close();
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        damaged.setFileTime(QDateTime(QDate(2025, 6, 2), QTime(9, 0, 0), Qt::UTC).toLocalTime(),
+                            QFileDevice::FileModificationTime);
+    }
     for (const char *language : {"fr", "ar"}) {
         const QString lang = QString::fromLatin1(language);
         AppState::instance().setCurrentLanguage(lang);
-        ASSERT_TRUE(openBackupPage());
+        std::optional<invtest::WorkerHold> hold;
+        BackupPage *page = openBackupPageHeld(hold);
+        ASSERT_TRUE(page);
+        QTest::qWait(50);
+        EXPECT_TRUE(shown.window()->grab().save(
+            QDir(dir).filePath(QStringLiteral("sauvegarde_verification_%1.png").arg(lang))));
+        hold->release();
+        ASSERT_TRUE(waitFor([page] { return allChecked(page); }, kWait));
         QTest::qWait(50);
         EXPECT_TRUE(shown.window()->grab().save(QDir(dir).filePath(QStringLiteral("sauvegarde_%1.png").arg(lang))));
         click(QStringLiteral("sauv_restaurer_inventaire_2025-06-02_174512.db"));

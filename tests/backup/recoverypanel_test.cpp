@@ -9,11 +9,13 @@
 #include "support/backupfixture.h"
 #include "support/scopedclock.h"
 #include "support/textfit.h"
+#include "support/workerhold.h"
 
 #include "accounts/loginpage.h"
 #include "backup/recoverypanel.h"
 #include "core/appstate.h"
 #include "core/translations.h"
+#include "frame/fittedlabel.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +27,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThreadPool>
+
+#include <optional>
 
 using namespace inv;
 using invtest::kAdminPassword;
@@ -89,8 +93,9 @@ TEST_F(LoginRecovery, UnreadableDatabaseNamesTheFilesAndPutsTheChosenBackupInPla
     ASSERT_TRUE(waitFor([panel] { return panel->isVisible() && !panel->isBusy(); }, kWait));
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("sauv_chemin_base"))->text(), QDir::toNativeSeparators(databaseFilePath()));
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("sauv_chemin_dossier"))->text(), QDir::toNativeSeparators(backupDir()));
-    // Only the backups a restore accepts are offered.
-    EXPECT_TRUE(waitForWidget(QStringLiteral("sauv_restaurer_") + QFileInfo(backup).fileName()));
+    // Once checked, only the backups a restore accepts keep their button.
+    ASSERT_TRUE(waitFor([panel] { return !panel->isChecking(); }, kWait));
+    EXPECT_TRUE(find(QStringLiteral("sauv_restaurer_") + QFileInfo(backup).fileName()));
     EXPECT_FALSE(find(QStringLiteral("sauv_restaurer_abimee.db")));
 
     const QByteArray damaged = [] {
@@ -240,6 +245,62 @@ TEST_F(LoginRecovery, BackupsAreListedNewestFirstAsTheyPassAndTheChecksEndWithTh
     QCoreApplication::processEvents();
 }
 
+// Every backup is listed at once, its state "checking" and its button
+// there, before any check answers; putting in place a damaged one not
+// checked yet is refused all the same and leaves the database file as it
+// was. Then the checks fill in the states and the damaged one loses its
+// button.
+TEST_F(LoginRecovery, BackupsAreListedAtOnceAndAReplacementNeverTrustsAMissingCheck)
+{
+    const QString backup = QFileInfo(prepare()).fileName();
+    LoginPage *login = attemptLogin(kAdminPassword);
+    ASSERT_TRUE(login);
+    RecoveryPanel *panel = login->recoveryPanel();
+    ASSERT_TRUE(waitFor([panel] { return panel->isVisible() && !panel->isBusy() && !panel->isChecking(); }, kWait));
+    const auto stateOf = [](const QString &name) {
+        const auto *label = find<FittedLabel>(QStringLiteral("sauv_etat_") + name);
+        return label ? label->fullText() : QStringLiteral("?");
+    };
+    const auto outcomeText = [] {
+        const QLabel *label = find<QLabel>(QStringLiteral("sauv_resultat"));
+        return label && label->isVisible() ? label->text() : QString();
+    };
+    const auto databaseBytes = [] {
+        QFile file(databaseFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray damaged = databaseBytes();
+
+    // Looked at again, the checks held behind the look at the files.
+    panel->inspect();
+    std::optional<invtest::WorkerHold> hold(std::in_place);
+    ASSERT_TRUE(waitFor([panel] { return !panel->isBusy(); }, kWait));
+    ASSERT_TRUE(waitForWidget(QStringLiteral("sauv_restaurer_abimee.db"))); // rows are shown by the event loop
+    EXPECT_TRUE(panel->isChecking());
+    EXPECT_TRUE(find(QStringLiteral("sauv_verification")));
+    for (const QString &name : {backup, QStringLiteral("abimee.db")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(stateOf(name), trIn(u"fr", u"sauv_verification_en_cours"));
+        EXPECT_TRUE(find(QStringLiteral("sauv_restaurer_") + name));
+    }
+    EXPECT_FALSE(find(QStringLiteral("sauv_aucune_utilisable")));
+
+    confirmRestoreOf(QStringLiteral("abimee.db"), BackupAdministrator{QStringLiteral("admin"), kAdminPassword});
+    EXPECT_TRUE(panel->isBusy());
+    hold.reset();
+    ASSERT_TRUE(waitFor([&] { return !outcomeText().isEmpty() && !panel->isBusy(); }, kWait));
+    EXPECT_TRUE(outcomeText().startsWith(trIn(u"fr", u"sauv_err_illisible"))) << outcomeText().toStdString();
+    EXPECT_EQ(databaseBytes(), damaged);
+
+    // The checks given up for the replacement start again.
+    ASSERT_TRUE(waitFor([panel] { return !panel->isChecking(); }, kWait));
+    EXPECT_EQ(stateOf(backup), trIn(u"fr", u"sauv_etat_utilisable"));
+    EXPECT_EQ(stateOf(QStringLiteral("abimee.db")), trIn(u"fr", u"sauv_etat_illisible"));
+    EXPECT_TRUE(find(QStringLiteral("sauv_restaurer_") + backup));
+    EXPECT_FALSE(find(QStringLiteral("sauv_restaurer_abimee.db")));
+    EXPECT_FALSE(find(QStringLiteral("sauv_verification")));
+}
+
 // In a window of 1280 by 720 the offered backups show whole: no sideways
 // scrolling, every restore button at its full width, and three rows in
 // view at once, in both languages.
@@ -296,8 +357,14 @@ TEST_F(LoginRecovery, Screenshots)
         ASSERT_TRUE(login);
         ASSERT_TRUE(waitFor([login] { return login->recoveryPanel()->isVisible() && !login->recoveryPanel()->isBusy(); },
                             kWait));
-        // At once, while the backups are being checked (when they still are).
-        if (login->recoveryPanel()->isChecking()) {
+        // Looked at again with the checks held: the list while the backups
+        // are being checked.
+        ASSERT_TRUE(waitFor([login] { return !login->recoveryPanel()->isChecking(); }, kWait));
+        {
+            login->recoveryPanel()->inspect();
+            invtest::WorkerHold hold;
+            ASSERT_TRUE(waitFor([login] { return !login->recoveryPanel()->isBusy(); }, kWait));
+            QTest::qWait(50);
             EXPECT_TRUE(shown.window()->grab().save(
                 QDir(dir).filePath(QStringLiteral("connexion_base_illisible_verification_%1.png").arg(lang))));
         }

@@ -44,11 +44,31 @@ std::optional<qint64> provenanceOffice(const MovementKind &kind, std::optional<q
 
 QString movementProductsSql(bool withOffice)
 {
-    return QStringLiteral("    SELECT p.id, p.code, p.nom, p.type, COALESCE(u.nom, '') AS unite, ")
-           + storeBalanceExpression(u"p") + QStringLiteral(" AS balance,\n           ")
-           + (withOffice ? officeQuantityExpression(u":bureau") : QStringLiteral("0"))
-           + QStringLiteral(" AS quantite_bureau\n      FROM produits p LEFT JOIN unites u ON u.id = p.id_unite "
-                            "ORDER BY p.nom\n  ");
+    const QString columns = QStringLiteral("    SELECT p.id, p.code, p.nom, p.type, COALESCE(u.nom, '') AS unite, ")
+                            + storeBalanceExpression(u"p") + QStringLiteral(" AS balance,\n           ");
+    const QString products = QStringLiteral("\n      FROM produits p LEFT JOIN unites u ON u.id = p.id_unite");
+    if (!withOffice)
+        return columns + QStringLiteral("0 AS quantite_bureau") + products + QStringLiteral(" ORDER BY p.nom\n  ");
+    // What the office holds is read once, grouped by product, from the
+    // office's own vouchers (found through their office index), rather than
+    // once per product through every voucher line of the product: the
+    // products are still scanned, joined and sorted as without an office.
+    return columns
+           + QStringLiteral("(COALESCE(tenu.total, 0) - COALESCE(rendu.total, 0) - COALESCE(sorti.total, 0))"
+                            " AS quantite_bureau")
+           + products
+           + QStringLiteral("\n      LEFT JOIN (SELECT dd.id_produit, SUM(dd.quantite) AS total FROM decharges d"
+                            " JOIN decharges_details dd ON dd.id_decharge = d.id"
+                            "\n                  WHERE d.id_bureau = :bureau GROUP BY dd.id_produit) tenu"
+                            " ON tenu.id_produit = p.id"
+                            "\n      LEFT JOIN (SELECT rd.id_produit, SUM(rd.quantite) AS total FROM retours r"
+                            " JOIN retours_details rd ON rd.id_retour = r.id"
+                            "\n                  WHERE r.id_bureau = :bureau GROUP BY rd.id_produit) rendu"
+                            " ON rendu.id_produit = p.id"
+                            "\n      LEFT JOIN (SELECT fd.id_produit, SUM(fd.quantite) AS total FROM reformes_details fd"
+                            "\n                  WHERE fd.id_bureau = :bureau GROUP BY fd.id_produit) sorti"
+                            " ON sorti.id_produit = p.id"
+                            "\n     ORDER BY p.nom\n  ");
 }
 
 QList<MovementProduct> listMovementProducts(AppDatabase &db, const MovementKind &kind,

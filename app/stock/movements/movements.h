@@ -39,7 +39,10 @@ std::optional<qint64> provenanceOffice(const MovementKind &kind, std::optional<q
 
 // The editor's product statement: every product by name with its store
 // balance and its quantity in the office bound to :bureau (0 as a column
-// when `withOffice` is false, and no :bureau then).
+// when `withOffice` is false, and no :bureau then). The office's quantities
+// are summed over that office's vouchers in one pass and joined to the
+// products; the rows, their order and their values are those of
+// officeQuantityExpression per product.
 QString movementProductsSql(bool withOffice);
 
 // The products offered by the editor of `kind` for `office` (see

@@ -2,8 +2,15 @@
 // before writing, the merge of lines, the transaction and its re-check,
 // the products offered per provenance and the lots a write-off may name.
 
+#include "support/movementproductsreference.h"
+#include "support/smalldataset.h"
 #include "support/stockfixture.h"
 
+#include "core/formatting.h"
+#include "core/quantity.h"
+#include "data/connection.h"
+#include "data/database.h"
+#include "stock/movements/availability.h"
 #include "stock/movements/movements.h"
 #include "stock/quantities/balances.h"
 #include "stock/vouchers/vouchernumbers.h"
@@ -341,6 +348,67 @@ TEST_F(Movements, ProductsPerProvenance)
     EXPECT_EQ(fromOffice[1].balance, 10);
     EXPECT_EQ(fromOffice[1].officeQuantity, 2);
     EXPECT_EQ(fromOffice[1].available, 2);
+}
+
+// The products of each kind for the store and for every office of the
+// small set (and an office that does not exist) are those the correlated
+// statement gives, in its order (the set has many products of the same
+// name), with the same rounded quantities.
+TEST(MovementProductsStatement, SameListsAsTheCorrelatedSumsOnTheSmallSet)
+{
+    const std::unique_ptr<Connection> connection = openDatabaseFile(invtest::smallDataSetFolder(), {});
+    AppDatabase db(*connection, Session{});
+    const auto some = [&](QStringView sql) { return toNumber(db.queryScalar(sql)) > 0; };
+    ASSERT_TRUE(some(u"SELECT COUNT(*) - COUNT(DISTINCT nom) FROM produits"));
+    ASSERT_TRUE(some(u"SELECT COUNT(*) FROM retours_details"));
+    ASSERT_TRUE(some(u"SELECT COUNT(*) FROM reformes_details WHERE id_bureau IS NOT NULL"));
+
+    QList<std::optional<qint64>> places{std::nullopt};
+    for (const TextRow &office : listOffices(db))
+        places.append(office.text(u"id").toLongLong());
+    places.append(999999);
+    ASSERT_GT(places.size(), 3);
+
+    for (const MovementKind &kind : movementKinds()) {
+        for (const std::optional<qint64> &place : places) {
+            SCOPED_TRACE(kind.kind.toString().toStdString() + " "
+                         + (place ? std::to_string(*place) : std::string("magasin")));
+            const std::optional<qint64> from = provenanceOffice(kind, place);
+            const bool giveBack = kind.kind == u"retour";
+            QList<MovementProduct> expected;
+            if (!giveBack || from) {
+                const TextRows rows = db.queryAll(
+                    invtest::kCorrelatedMovementProductsSql,
+                    {{QStringLiteral("bureau"), from ? QVariant(*from) : QVariant()}});
+                for (const TextRow &row : rows) {
+                    MovementProduct product;
+                    product.id = row.text(u"id").toLongLong();
+                    product.code = row.text(u"code");
+                    product.name = row.text(u"nom");
+                    product.type = row.text(u"type");
+                    product.unit = row.text(u"unite");
+                    product.balance = roundQuantity(toNumber(row.get(u"balance")));
+                    product.officeQuantity = roundQuantity(toNumber(row.get(u"quantite_bureau")));
+                    product.available = from ? product.officeQuantity : product.balance;
+                    if (!giveBack || product.officeQuantity > 0)
+                        expected.append(product);
+                }
+            }
+            const QList<MovementProduct> products = listMovementProducts(db, kind, place);
+            ASSERT_EQ(products.size(), expected.size());
+            for (qsizetype i = 0; i < products.size(); ++i) {
+                SCOPED_TRACE("ligne " + std::to_string(i));
+                EXPECT_EQ(products[i].id, expected[i].id);
+                EXPECT_EQ(products[i].code, expected[i].code);
+                EXPECT_EQ(products[i].name, expected[i].name);
+                EXPECT_EQ(products[i].type, expected[i].type);
+                EXPECT_EQ(products[i].unit, expected[i].unit);
+                EXPECT_EQ(products[i].balance, expected[i].balance);
+                EXPECT_EQ(products[i].officeQuantity, expected[i].officeQuantity);
+                EXPECT_EQ(products[i].available, expected[i].available);
+            }
+        }
+    }
 }
 
 TEST_F(Movements, LotsAWriteOffMayName)
