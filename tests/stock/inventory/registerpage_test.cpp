@@ -124,7 +124,7 @@ TEST_F(RegisterPageTest, AScannedLabelOpensItsItem)
 {
     EntityListPage *list = openRegister(invtest::adminSession());
     ASSERT_TRUE(list);
-    const QString label = list->rows().first()[u"libelle"];
+    const QString label = list->row(0)[u"libelle"];
     auto *search = shown.find<QLineEdit>(QStringLiteral("gestion_recherche"));
     // A partial label and Enter stay on the register.
     invtest::typeInto(search, label.left(label.size() - 1));
