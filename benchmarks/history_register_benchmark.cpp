@@ -20,7 +20,9 @@
 #include "stock/purchases/purchasehistorypage.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -61,6 +63,14 @@ void BM_RegisterLoad(benchmark::State &state)
     inv::AppDatabase db = database();
     for (auto _ : state)
         state.counters["rows"] = double(inv::loadRegister(db).size());
+}
+
+// The same rows read into columns, as the register's page reads them.
+void BM_RegisterRowsLoad(benchmark::State &state)
+{
+    inv::AppDatabase db = database();
+    for (auto _ : state)
+        state.counters["rows"] = double(inv::loadRegisterRows(db).rowCount());
 }
 
 void BM_RegisterFirstScreen(benchmark::State &state)
@@ -246,6 +256,22 @@ struct RegisterOnScreen
     }
     // The rows shown answer the text typed last, over the whole list.
     bool settled() const { return !list->isLoading() && !list->isFiltering(); }
+    // Waits for that, the interface thread asleep between short looks (a
+    // loop of processEvents would spin and count as its work).
+    void waitSettled() const
+    {
+        if (settled())
+            return;
+        QEventLoop loop;
+        QTimer look;
+        look.setInterval(2);
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (settled())
+                loop.quit();
+        });
+        look.start();
+        loop.exec();
+    }
     bool shows(const QString &id) const
     {
         inv::DataTableCard *card = list->table();
@@ -323,7 +349,7 @@ void BM_RegisterKeystroke(benchmark::State &state)
             const double cpu = threadMs();
             const Clock::time_point start = Clock::now();
             page.search->setText(word.left(n));
-            RootBench::waitUntil([&] { return page.settled(); });
+            page.waitSettled();
             bench.root->window()->repaint();
             const double ui = threadMs() - cpu;
             uis.push_back(ui);
@@ -389,6 +415,7 @@ void BM_ListsPeakMemory(benchmark::State &state)
 
 BENCHMARK(BM_RegisterLoadFloor)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_RegisterLoad)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
+BENCHMARK(BM_RegisterRowsLoad)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_RegisterFirstScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PurchaseHistoryFloor)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_PurchaseHistoryLoad)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);

@@ -4,7 +4,6 @@
 #include "data/rowstream.h"
 #include "stock/quantities/items.h"
 
-#include <unordered_map>
 #include <vector>
 
 namespace inv {
@@ -102,12 +101,12 @@ ColumnRows loadRegisterRows(AppDatabase &db, int limit)
     std::vector<qint64> officeOf; // by hand-over id; 0: none
     forEachRow(db, u"SELECT id, id_bureau FROM decharges WHERE id_bureau IS NOT NULL", {},
                [&](const RowCursor &row) { putAt(officeOf, row.integer(0), row.integer(1)); });
-    std::unordered_map<qint64, std::uint32_t> officeCode;
     const std::uint32_t noOffice = rows.addDistinct(Office, QString());
+    std::vector<std::uint32_t> officeCode; // by office id
     forEachRow(db, u"SELECT b.id, b.bureau || ' - ' || s.nom FROM bureaux b JOIN services s ON s.id = b.id_service",
                {}, [&](const RowCursor &row) {
-                   officeCode[row.integer(0)] =
-                       row.isNull(1) ? noOffice : rows.addDistinct(Office, row.text(1).value_or(QString()));
+                   putAt(officeCode, row.integer(0) + 1,
+                         row.isNull(1) ? noOffice + 1 : rows.addDistinct(Office, row.text(1).value_or(QString())) + 1);
                });
     const std::uint32_t inStore = rows.addDistinct(State, QStringLiteral("magasin"));
     std::vector<std::uint32_t> stateCode(std::size_t(states.size()) + 1, inStore);
@@ -119,23 +118,27 @@ ColumnRows loadRegisterRows(AppDatabase &db, int limit)
             handedOver = stateCode[std::size_t(s) + 1];
     }
 
-    std::unordered_map<qint64, std::pair<std::uint32_t, std::uint32_t>> productCodes;
+    // By product id: its name's and code's places among the distinct
+    // values, plus one (0: not met yet).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> productCodes;
     static const QString sql = QStringLiteral("SELECT i.id, i.id_produit, p.nom, p.code, ") + kItemLabelSql.toString()
                                + QStringLiteral(" AS libelle, COALESCE(i.sn, '') AS sn FROM inventaire i ")
                                + kItemLabelJoinsSql.toString() + QStringLiteral(" ORDER BY i.id DESC");
     forEachRow(db, sql, {}, [&](const RowCursor &row) {
         const qint64 id = row.integer(0);
         rows.appendInteger(Id, id);
-        auto product = productCodes.find(row.integer(1));
-        if (product == productCodes.end()) {
+        const qint64 productId = row.integer(1);
+        std::pair<std::uint32_t, std::uint32_t> product = valueAt(productCodes, productId);
+        if (product.first == 0) {
             const auto distinct = [&](int column, int field) {
                 return row.isNull(field) ? ColumnRows::kNull
                                          : rows.addDistinct(column, row.text(field).value_or(QString()));
             };
-            product = productCodes.emplace(row.integer(1), std::make_pair(distinct(Product, 2), distinct(Code, 3))).first;
+            product = {distinct(Product, 2) + 1, distinct(Code, 3) + 1}; // (both columns are NOT NULL)
+            putAt(productCodes, productId, product);
         }
-        rows.appendCode(Product, product->second.first);
-        rows.appendCode(Code, product->second.second);
+        rows.appendCode(Product, product.first - 1);
+        rows.appendCode(Code, product.second - 1);
         for (const auto &[field, column] : {std::pair{4, int(Label)}, std::pair{5, int(Serial)}}) {
             if (row.isNull(field))
                 rows.appendNull(column);
@@ -146,9 +149,9 @@ ColumnRows loadRegisterRows(AppDatabase &db, int limit)
         rows.appendCode(State, state);
         std::uint32_t office = noOffice;
         if (state == handedOver) {
-            const auto found = officeCode.find(valueAt(officeOf, valueAt(lastAction, id)));
-            if (found != officeCode.end())
-                office = found->second;
+            const std::uint32_t found = valueAt(officeCode, valueAt(officeOf, valueAt(lastAction, id)) + 1);
+            if (found > 0)
+                office = found - 1;
         }
         rows.appendCode(Office, office);
     });
