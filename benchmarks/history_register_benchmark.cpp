@@ -292,14 +292,16 @@ double threadMs()
 }
 
 // The store-keeper opens the register and, as soon as its first rows show,
-// types the label of the oldest item (the last row of the list): the time
-// from the text typed to the frame painted with that item's row.
+// types the label of the oldest item (the last row of the list; second
+// argument 0) or of the newest (on the first screen; 1): the time from the
+// text typed to the frame painted with that item's row.
 void BM_RegisterFirstSearch(benchmark::State &state)
 {
     inv::AppDatabase db = database();
     const std::optional<inv::TextRow> oldest = db.queryOne(
         QStringLiteral("SELECT i.id, ") + inv::kItemLabelSql.toString() + QStringLiteral(" AS libelle FROM inventaire i ")
-        + inv::kItemLabelJoinsSql.toString() + QStringLiteral(" ORDER BY i.id LIMIT 1"));
+        + inv::kItemLabelJoinsSql.toString()
+        + (state.range(1) == 0 ? QStringLiteral(" ORDER BY i.id LIMIT 1") : QStringLiteral(" ORDER BY i.id DESC LIMIT 1")));
     if (!oldest) {
         state.SkipWithError("registre vide");
         return;
@@ -314,12 +316,12 @@ void BM_RegisterFirstSearch(benchmark::State &state)
         RegisterOnScreen page(bench.root);
         const Clock::time_point start = Clock::now();
         page.search->setText((*oldest)[u"libelle"]);
-        RootBench::waitUntil([&] { return page.settled() && page.shows((*oldest)[u"id"]); });
+        RootBench::waitUntil([&] { return !page.list->isFiltering() && page.shows((*oldest)[u"id"]); });
         bench.root->window()->repaint();
         state.SetIterationTime(msSince(start) / 1000.0);
-        state.counters["lignes_trouvees"] = page.list->table()->visibleRowCount();
-        // Let the page settle before leaving it.
+        // The rows found once the whole list is searched.
         RootBench::waitUntil([&] { return page.settled(); });
+        state.counters["lignes_trouvees"] = page.list->table()->visibleRowCount();
     }
 }
 
@@ -421,7 +423,7 @@ BENCHMARK(BM_PurchaseHistoryFloor)->Unit(benchmark::kMillisecond)->Iterations(2)
 BENCHMARK(BM_PurchaseHistoryLoad)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_PurchaseHistoryFirstScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegisterPageFirstRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-BENCHMARK(BM_RegisterFirstSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_RegisterFirstSearch)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_RegisterKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ListsPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PurchaseHistoryPageFirstRows)
