@@ -70,6 +70,7 @@ void DataTableModel::setRows(QList<TableRow> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_count = int(m_rows.size());
     m_made.clear();
     m_source = nullptr;
     showAll();
@@ -79,26 +80,35 @@ void DataTableModel::setRows(QList<TableRow> rows)
 void DataTableModel::setRows(int count, TableRowSource source)
 {
     beginResetModel();
-    m_rows = QList<TableRow>(qMax(0, count));
-    m_made.assign(m_rows.size(), false);
+    m_rows.clear();
+    m_count = qMax(0, count);
+    m_made.clear();
     m_source = std::move(source);
     showAll();
     endResetModel();
 }
 
-const TableRow &DataTableModel::row(int index) const
+TableRow DataTableModel::row(int index) const
 {
-    if (m_source && !m_made[std::size_t(index)]) {
-        m_rows[index] = m_source(index);
-        m_made[std::size_t(index)] = true;
-    }
-    return m_rows.at(index);
+    if (!m_source)
+        return m_rows.value(index);
+    if (index < 0 || index >= m_count)
+        return {};
+    const auto made = m_made.constFind(index);
+    if (made != m_made.cend())
+        return made.value();
+    // A few screens of rows are kept; reading further (scrolling far, an
+    // export) starts again.
+    constexpr qsizetype kKeptRows = 2048;
+    if (m_made.size() >= kKeptRows)
+        m_made.clear();
+    return m_made.insert(index, m_source(index)).value();
 }
 
 void DataTableModel::showAll()
 {
-    m_visible.resize(m_rows.size());
-    for (int i = 0; i < int(m_rows.size()); ++i)
+    m_visible.resize(m_count);
+    for (int i = 0; i < m_count; ++i)
         m_visible[i] = i;
     m_allVisible = true;
 }
@@ -134,7 +144,7 @@ QVariant DataTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_visible.size())
         return {};
-    const TableRow &cells = row(m_visible[index.row()]);
+    const TableRow cells = row(m_visible[index.row()]);
     if (index.column() >= cells.size())
         return {};
     const TableCell &cell = cells[index.column()];

@@ -92,9 +92,9 @@ public:
     void showAllRows();
 
     int sourceRow(int viewRow) const { return m_visible.value(viewRow, -1); }
-    int allRowCount() const { return int(m_rows.size()); }
+    int allRowCount() const { return m_count; }
     // The cells of a row (index into the rows), made now when not yet made.
-    const TableRow &row(int index) const;
+    TableRow row(int index) const;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -104,9 +104,12 @@ private:
     void showAll();
 
     QStringList m_headers;
-    mutable QList<TableRow> m_rows;
-    mutable std::vector<bool> m_made; // for rows from a source
+    int m_count = 0;
+    QList<TableRow> m_rows; // rows given whole
+    // Rows from a source: the cells of the rows made lately (those shown or
+    // read), not of every row, so that a long list costs nothing per row.
     TableRowSource m_source;
+    mutable QHash<int, TableRow> m_made;
     QList<int> m_visible;
     bool m_allVisible = true; // m_visible lists every row in order
 };

@@ -5,6 +5,7 @@
 // (they take the statement runner); the other functions run on the
 // interface thread.
 
+#include "common/columnsearch.h"
 #include "common/datatablecard.h"
 #include "common/tableexport.h"
 #include "core/formvalues.h"
@@ -81,6 +82,10 @@ struct EntityListConfig
     // optional, for long lists: the first screen of rows, shown while `load`
     // reads the whole list
     std::function<TextRows(AppDatabase &)> loadFirst;
+    // For long lists instead of `load` and `loadFirst`: the rows read
+    // straight into columns, without a TextRow per row.
+    std::function<ColumnRows(AppDatabase &)> loadRows;
+    std::function<ColumnRows(AppDatabase &)> loadFirstRows;
     std::function<FormFields(AppDatabase &)> formFields;
     std::function<ActionResult(AppDatabase &, const FormValues &)> insert;
     std::function<ActionResult(AppDatabase &, qint64, const FormValues &)> update;
@@ -106,10 +111,10 @@ struct EntityListConfig
     bool reloadAfterDelete = true; // false: the deleted row leaves the list unread
     // optional: the text a row is found by, instead of its id and cells
     std::function<QString(const TextRow &)> searchText;
-    // optional, for long lists: every row's search text in `language` (lower
-    // case, without isolation marks), made on the database worker once the
-    // whole list is shown, so that the first keystroke finds them ready
-    std::function<QStringList(const TextRows &, const QString &language)> searchTexts;
+    // optional, for long lists: the columns a row is found by (its search
+    // text is their values joined by spaces, lower case), searched off the
+    // interface thread, the latest term typed winning
+    QList<SearchColumn> searchColumns;
 };
 
 // Text of a cell: the column's value, translated and isolated as configured.

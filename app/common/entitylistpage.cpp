@@ -16,8 +16,10 @@
 #include "core/translations.h"
 #include "data/databaseworker.h"
 
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -30,6 +32,20 @@ namespace {
 constexpr QChar kIsolateStart(0x2066);
 constexpr QChar kIsolateEnd(0x2069);
 
+// The rows of a load: read into columns, or read as TextRows and kept so.
+ColumnRows readRows(AppDatabase &db, const std::function<TextRows(AppDatabase &)> &load,
+                    const std::function<ColumnRows(AppDatabase &)> &loadRows)
+{
+    return loadRows ? loadRows(db) : ColumnRows::fromTextRows(load(db));
+}
+
+// The answer of a search made off the interface thread: none when a later
+// one replaced it on the way.
+struct SearchAnswer
+{
+    std::shared_ptr<const ColumnSearch> search;
+    std::optional<QList<int>> rows;
+};
 
 } // namespace
 
@@ -117,12 +133,15 @@ void EntityListPage::reload()
     m_loaded = false;
     m_area->showLoading();
     const int run = ++m_loadRun;
-    if (m_config.loadFirst) {
+    if (m_config.loadFirst || m_config.loadFirstRows) {
         // A long list shows its first screen while the whole list is read
         // by the next job; an error is left to that job.
         dbRead(
-            this, QStringLiteral("premieres_lignes"), [load = m_config.loadFirst](AppDatabase &db) { return load(db); },
-            [this, run](const DbOutcome<TextRows> &outcome) {
+            this, QStringLiteral("premieres_lignes"),
+            [load = m_config.loadFirst, loadRows = m_config.loadFirstRows](AppDatabase &db) {
+                return readRows(db, load, loadRows);
+            },
+            [this, run](const DbOutcome<ColumnRows> &outcome) {
                 if (run != m_loadRun || !m_loading || !outcome.ok())
                     return;
                 m_loaded = true;
@@ -131,8 +150,9 @@ void EntityListPage::reload()
             });
     }
     dbRead(
-        this, QStringLiteral("lignes"), [load = m_config.load](AppDatabase &db) { return load(db); },
-        [this, run](const DbOutcome<TextRows> &outcome) {
+        this, QStringLiteral("lignes"),
+        [load = m_config.load, loadRows = m_config.loadRows](AppDatabase &db) { return readRows(db, load, loadRows); },
+        [this, run](const DbOutcome<ColumnRows> &outcome) {
             if (run != m_loadRun)
                 return;
             m_loading = false;
@@ -159,7 +179,9 @@ void EntityListPage::showRows()
         headers.append(inv::tr(u"col_actions"));
 
     m_searchTexts.clear(); // made again when a search needs them
-    ++m_searchRun;
+    m_columnSearch.reset();
+    m_answeredTerm.clear();
+    m_answer.clear();
     m_table->setHeaders(headers);
     const int actionColumn = !hasActions ? -1 : (m_config.actionsFirst ? 0 : int(headers.size()) - 1);
     m_table->setActionColumn(actionColumn, [this](int row) { return actionsFor(row); });
@@ -172,26 +194,11 @@ void EntityListPage::showRows()
     m_exportButton->setColumnKinds(kinds);
     // The cells of a row are made when it is first shown: a long list shows
     // its first rows without formatting the others.
-    m_table->setRows(int(m_rows.size()), [this, rows = m_rows, hasActions](int index) {
-        return cellsOf(rows[index], hasActions);
+    m_table->setRows(m_rows.rowCount(), [this, rows = m_rows, hasActions](int index) {
+        return cellsOf(rows.row(index), hasActions);
     });
     m_area->showContent();
     applyFilter();
-    if (!m_loading && m_config.searchTexts)
-        prepareSearchTexts();
-}
-
-void EntityListPage::prepareSearchTexts()
-{
-    const int run = m_searchRun;
-    const QString language = currentLanguage();
-    dbCall(
-        this, [make = m_config.searchTexts, rows = m_rows, language](AppDatabase &) { return make(rows, language); },
-        [this, run, language](const DbOutcome<QStringList> &outcome) {
-            if (run == m_searchRun && language == currentLanguage() && outcome.ok() && m_searchTexts.isEmpty()
-                && outcome.value().size() == m_rows.size())
-                m_searchTexts = outcome.value();
-        });
 }
 
 TableRow EntityListPage::cellsOf(const TextRow &row, bool hasActions) const
@@ -214,11 +221,15 @@ void EntityListPage::applyFilter()
         return;
     const QString term = m_search->text();
     if (term.trimmed().isEmpty()) {
+        ++*m_latestSearch; // a search still running is dropped
+        m_filtering = false;
         m_table->showAllRows();
         return;
     }
-    if (m_searchTexts.isEmpty() && m_config.searchTexts)
-        m_searchTexts = m_config.searchTexts(m_rows, currentLanguage());
+    if (!m_config.searchColumns.isEmpty()) {
+        searchColumns(term);
+        return;
+    }
     if (m_searchTexts.isEmpty()) {
         // Each row's own search text, or its id and column texts; without
         // isolation marks, lower case.
@@ -229,7 +240,7 @@ void EntityListPage::applyFilter()
         for (int i = 0; i < model->allRowCount(); ++i) {
             QString search;
             if (m_config.searchText) {
-                search = m_config.searchText(m_rows[i]);
+                search = m_config.searchText(m_rows.row(i));
             } else {
                 const TableRow &cells = model->row(i);
                 search = cells.value(first).text;
@@ -246,12 +257,48 @@ void EntityListPage::applyFilter()
     m_table->setVisibleRows(filterRows(m_searchTexts, term));
 }
 
+void EntityListPage::searchColumns(const QString &term)
+{
+    // The latest term wins: a search still running stops at its next look
+    // at the counter, and its answer is dropped. A term that holds the
+    // last one answered only looks at the rows found for it.
+    const int run = ++*m_latestSearch;
+    m_filtering = true;
+    const QString needle = term.trimmed().toLower();
+    std::optional<QList<int>> within;
+    if (!m_answeredTerm.isEmpty() && needle.contains(m_answeredTerm))
+        within = m_answer;
+    auto *watcher = new QFutureWatcher<SearchAnswer>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run, needle] {
+        watcher->deleteLater();
+        const SearchAnswer answer = watcher->result();
+        if (run != m_latestSearch->load() || !answer.rows)
+            return;
+        m_columnSearch = answer.search;
+        m_answeredTerm = needle;
+        m_answer = *answer.rows;
+        m_filtering = false;
+        m_table->setVisibleRows(m_answer);
+    });
+    watcher->setFuture(QtConcurrent::run([search = m_columnSearch, rows = m_rows, columns = m_config.searchColumns,
+                                          language = currentLanguage(), needle, within = std::move(within),
+                                          latest = m_latestSearch, run] {
+        SearchAnswer answer;
+        const auto cancelled = [&latest, run] { return latest->load() != run; };
+        if (cancelled())
+            return answer;
+        answer.search = search ? search : std::make_shared<const ColumnSearch>(rows, columns, language);
+        answer.rows = answer.search->find(needle, within ? &*within : nullptr, cancelled);
+        return answer;
+    }));
+}
+
 QList<RowAction> EntityListPage::actionsFor(int index) const
 {
     QList<RowAction> actions;
-    if (index < 0 || index >= m_rows.size())
+    if (index < 0 || index >= m_rows.rowCount())
         return actions;
-    const TextRow row = m_rows[index];
+    const TextRow row = m_rows.row(index);
     const QString id = row[u"id"];
     auto *page = const_cast<EntityListPage *>(this);
     QList<RowAction> extras;
@@ -398,7 +445,14 @@ void EntityListPage::startDelete(const TextRow &row)
                         return;
                     }
                     // The row leaves the list without reading it again.
-                    self->m_rows.removeIf([id](const TextRow &r) { return r[u"id"].toLongLong() == id; });
+                    const ColumnRows &rows = self->m_rows;
+                    const int idColumn = rows.columnIndex(u"id");
+                    QList<int> kept;
+                    for (int r = 0; r < rows.rowCount(); ++r) {
+                        if (rows.text(r, idColumn).toLongLong() != id)
+                            kept.append(r);
+                    }
+                    self->m_rows = rows.select(kept);
                     self->showRows();
                 });
         },

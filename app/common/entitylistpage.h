@@ -13,6 +13,9 @@
 #include <QSet>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
+
 class QLineEdit;
 class QPushButton;
 
@@ -34,7 +37,14 @@ public:
     void reload();
     // True until the whole list is read (its first screen may be shown).
     bool isLoading() const { return m_loading; }
-    const TextRows &rows() const { return m_rows; }
+    // True while the rows shown do not yet answer the latest search typed
+    // (long lists search off the interface thread).
+    bool isFiltering() const { return m_filtering; }
+    // The rows read (all of them, whatever the search shows).
+    const ColumnRows &rows() const { return m_rows; }
+    int rowCount() const { return m_rows.rowCount(); }
+    // One row as the configuration reads rows, made on demand.
+    TextRow row(int index) const { return m_rows.row(index); }
     DataTableCard *table() const { return m_table; }
     // The add button for the frame's action row (nullptr without the right).
     QPushButton *addButton() const { return m_addButton; }
@@ -56,8 +66,8 @@ private:
     // The cells of a row as the table shows them.
     TableRow cellsOf(const TextRow &row, bool hasActions) const;
     void applyFilter();
-    // Has the worker make the search texts of the rows shown (searchTexts).
-    void prepareSearchTexts();
+    // Searches the rows by their search columns off the interface thread.
+    void searchColumns(const QString &term);
     void retranslate();
     QList<RowAction> actionsFor(int row) const;
     // Disables (busy) or enables again the button of that element key.
@@ -65,12 +75,20 @@ private:
 
     EntityListConfig m_config;
     bool m_canModify;
-    TextRows m_rows;
-    QStringList m_searchTexts; // made at the first search after the rows change
+    ColumnRows m_rows;
+    QStringList m_searchTexts; // made at the first search after the rows change (short lists)
     bool m_loading = true;
     bool m_loaded = false; // rows are shown
+    bool m_filtering = false;
     int m_loadRun = 0;     // the latest reload; answers of earlier ones are dropped
-    int m_searchRun = 0;   // the latest rows shown; search texts made for earlier ones are dropped
+    // Long lists: the search of the rows shown (made by the first search
+    // after they change), the latest search started (earlier ones stop and
+    // their answers are dropped), and the last answer with its term, which
+    // a longer term searches within.
+    std::shared_ptr<const ColumnSearch> m_columnSearch;
+    std::shared_ptr<std::atomic<int>> m_latestSearch = std::make_shared<std::atomic<int>>(0);
+    QString m_answeredTerm;
+    QList<int> m_answer;
     QSet<QString> m_busyControls; // element keys of the buttons whose work runs
     bool m_formPending = false;   // a form is being read or is open
 

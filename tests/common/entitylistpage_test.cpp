@@ -231,7 +231,7 @@ TEST_F(EntityListPageTest, ButtonsWaitForTheWorkTheyStarted)
             click(button);
             EXPECT_FALSE(find(button)->isEnabled()) << button.toStdString();
             page->openAddForm();
-            page->openEditForm(page->rows().first());
+            page->openEditForm(page->row(0));
         }
         ASSERT_TRUE(waitForWidget(QStringLiteral("dialogue_formulaire")));
         QTest::qWait(20);
@@ -256,7 +256,7 @@ TEST_F(EntityListPageTest, ButtonsWaitForTheWorkTheyStarted)
         click(QStringLiteral("confirmer_suppression"));
         ASSERT_TRUE(waitUntilGone(QStringLiteral("dialogue_confirmation")));
         EXPECT_FALSE(find(QStringLiteral("supprimer_7"))->isEnabled());
-        page->startDelete(page->rows().first()); // a second delete of the row
+        page->startDelete(page->row(0)); // a second delete of the row
         QTest::qWait(20);
         EXPECT_EQ(find(QStringLiteral("dialogue_confirmation")), nullptr);
     }

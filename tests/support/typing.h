@@ -4,13 +4,34 @@
 // a character but knows only the keys of an ASCII keyboard: other letters
 // (é, Arabic) are inserted as an input method would.
 
+#include "common/entitylistpage.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <QTest>
 
 namespace invtest {
 
-// Replaces the field's text by `text`, typed character by character.
+// Waits until the list page holding `field`, when it searches off the
+// interface thread, shows the answer to the text typed.
+inline void waitForSearch(QLineEdit *field)
+{
+    for (QWidget *widget = field; widget; widget = widget->parentWidget()) {
+        QPointer<inv::EntityListPage> list = qobject_cast<inv::EntityListPage *>(widget);
+        if (!list)
+            continue;
+        const QDeadlineTimer deadline(10000);
+        while (list && list->isFiltering() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return;
+    }
+}
+
+// Replaces the field's text by `text`, typed character by character; a
+// list searched by it shows its answer.
 inline void typeInto(QLineEdit *field, const QString &text)
 {
     field->setFocus();
@@ -22,6 +43,7 @@ inline void typeInto(QLineEdit *field, const QString &text)
         else
             field->insert(QString(c));
     }
+    waitForSearch(field);
 }
 
 } // namespace invtest

@@ -6,6 +6,7 @@
 // its origin and its movement history. Database worker (an AppDatabase).
 
 #include "data/appdatabase.h"
+#include "data/columnrows.h"
 #include "data/errors.h"
 
 #include <QString>
@@ -19,6 +20,12 @@ namespace inv {
 // unit's office, "" when it is not in one). With `limit` > 0 only that many
 // newest units (the first screen of a long register). Throws DatabaseError.
 TextRows loadRegister(AppDatabase &db, int limit = 0);
+
+// The same rows, in the same order, kept column by column (produit, code,
+// etat and bureau as shared values, id as an integer) and read as a stream:
+// the whole register of a large establishment without a text object per
+// cell. Throws DatabaseError.
+ColumnRows loadRegisterRows(AppDatabase &db, int limit = 0);
 
 // The statement of loadRegister (parameter :limite, -1 for every unit),
 // also measured by the benchmarks.

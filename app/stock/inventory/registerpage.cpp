@@ -32,35 +32,14 @@ ListColumn column(const QString &headerKey, const QString &field, bool isolate =
 
 } // namespace
 
-QStringList registerSearchTexts(const TextRows &rows, const QString &language)
+QList<SearchColumn> registerSearchColumns()
 {
-    QStringList texts;
-    if (rows.isEmpty())
-        return texts;
-    const QString states[] = {trIn(language, u"etat_magasin").toLower(), trIn(language, u"etat_decharge").toLower(),
-                              trIn(language, u"etat_reforme").toLower()};
-    // Every row has the register's columns: their places are found once, and
-    // each text is made in one string, lowered in place.
-    const QStringList &columns = rows.first().columns();
-    const qsizetype id = columns.indexOf(u"id"), product = columns.indexOf(u"produit"),
-                    label = columns.indexOf(u"libelle"), serial = columns.indexOf(u"sn"),
-                    state = columns.indexOf(u"etat"), office = columns.indexOf(u"bureau");
-    texts.reserve(rows.size());
-    for (const TextRow &row : rows) {
-        const auto &values = row.values();
-        const auto value = [&values](qsizetype index) -> QStringView {
-            return index >= 0 && index < values.size() && values[index] ? QStringView(*values[index]) : QStringView();
-        };
-        const QStringView etat = value(state);
-        const QString &stateText = etat == u"decharge" ? states[1] : etat == u"reforme" ? states[2] : states[0];
-        QString text;
-        text.reserve(value(id).size() + value(product).size() + value(label).size() + value(serial).size()
-                     + stateText.size() + value(office).size() + 5);
-        text.append(value(id)).append(u' ').append(value(product)).append(u' ').append(value(label));
-        text.append(u' ').append(value(serial)).append(u' ').append(stateText).append(u' ').append(value(office));
-        texts.append(std::move(text).toLower());
-    }
-    return texts;
+    return {{QStringLiteral("id"), {}},
+            {QStringLiteral("produit"), {}},
+            {QStringLiteral("libelle"), {}},
+            {QStringLiteral("sn"), {}},
+            {QStringLiteral("etat"), QStringLiteral("etat_")},
+            {QStringLiteral("bureau"), {}}};
 }
 
 EntityListConfig registerPageConfig()
@@ -82,8 +61,8 @@ EntityListConfig registerPageConfig()
                    true},
         column(QStringLiteral("registre_bureau"), QStringLiteral("bureau")),
     };
-    config.loadFirst = [](AppDatabase &db) { return loadRegister(db, kRegisterFirstScreen); };
-    config.load = [](AppDatabase &db) { return loadRegister(db); };
+    config.loadFirstRows = [](AppDatabase &db) { return loadRegisterRows(db, kRegisterFirstScreen); };
+    config.loadRows = [](AppDatabase &db) { return loadRegisterRows(db); };
     config.formFields = [](AppDatabase &) {
         FormFieldSpec serial;
         serial.key = QStringLiteral("sn");
@@ -95,7 +74,7 @@ EntityListConfig registerPageConfig()
     config.update = [](AppDatabase &db, qint64 id, const FormValues &values) {
         return updateSerialNumber(db, id, values.value(QStringLiteral("sn")));
     };
-    config.searchTexts = registerSearchTexts;
+    config.searchColumns = registerSearchColumns();
     config.remove = deleteItem;
     config.rowLabel = [](const TextRow &row) { return row[u"produit"] + u' ' + row[u"libelle"]; };
     config.extraActions = [](const TextRow &) {
@@ -137,10 +116,12 @@ QWidget *createRegisterPage()
             for (int row = 0; row < model->rowCount(); ++row)
                 viewRows.append(row);
         }
+        const ColumnRows &rows = page->rows();
+        const int idColumn = rows.columnIndex(u"id");
         QList<qint64> ids;
         ids.reserve(viewRows.size());
         for (int row : std::as_const(viewRows))
-            ids.append(page->rows().at(model->sourceRow(row))[u"id"].toLongLong());
+            ids.append(rows.text(model->sourceRow(row), idColumn).toLongLong());
         printInventoryLabels(page, [ids](AppDatabase &db) { return readItemLabels(db, ids); });
     });
     // A label typed or scanned in full (a hand scanner ends with Enter)
@@ -148,9 +129,12 @@ QWidget *createRegisterPage()
     if (auto *search = page->findChild<QLineEdit *>(QStringLiteral("gestion_recherche"))) {
         QObject::connect(search, &QLineEdit::returnPressed, page, [page, search] {
             const QString typed = search->text().trimmed();
-            for (const TextRow &row : page->rows()) {
-                if (row[u"libelle"].compare(typed, Qt::CaseInsensitive) == 0) {
-                    openRoute(page, QStringLiteral("/inventaire_detail"), row[u"id"].toLongLong());
+            const ColumnRows &rows = page->rows();
+            const int label = rows.columnIndex(u"libelle");
+            const int id = rows.columnIndex(u"id");
+            for (int row = 0; label >= 0 && row < rows.rowCount(); ++row) {
+                if (rows.textView(row, label).compare(typed, Qt::CaseInsensitive) == 0) {
+                    openRoute(page, QStringLiteral("/inventaire_detail"), rows.text(row, id).toLongLong());
                     return;
                 }
             }

@@ -15,9 +15,9 @@ namespace inv {
 // The number of units read first, before the whole register.
 inline constexpr int kRegisterFirstScreen = 60;
 
-// The text each unit is found by: its id, product, label, serial number,
-// state in `language` and office, lower case (any thread).
-QStringList registerSearchTexts(const TextRows &rows, const QString &language);
+// What each unit is found by: its id, product, label, serial number,
+// translated state and office.
+QList<SearchColumn> registerSearchColumns();
 
 EntityListConfig registerPageConfig();
 

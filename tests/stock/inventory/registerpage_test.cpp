@@ -124,7 +124,7 @@ TEST_F(RegisterPageTest, AScannedLabelOpensItsItem)
 {
     EntityListPage *list = openRegister(invtest::adminSession());
     ASSERT_TRUE(list);
-    const QString label = list->rows().first()[u"libelle"];
+    const QString label = list->row(0)[u"libelle"];
     auto *search = shown.find<QLineEdit>(QStringLiteral("gestion_recherche"));
     // A partial label and Enter stay on the register.
     invtest::typeInto(search, label.left(label.size() - 1));
@@ -225,6 +225,12 @@ TEST_F(RegisterPageTest, Screenshots)
         ASSERT_TRUE(list);
         QTest::qWait(50);
         shown.window()->grab().save(QStringLiteral("%1/registre_inventaire_%2.png").arg(folder, language));
+        // Searched by the translated state.
+        auto *search = shown.find<QLineEdit>(QStringLiteral("gestion_recherche"));
+        invtest::typeInto(search, trIn(language, u"etat_decharge"));
+        QTest::qWait(50);
+        shown.window()->grab().save(QStringLiteral("%1/registre_recherche_%2.png").arg(folder, language));
+        invtest::typeInto(search, QString());
         // Two rows ticked for their labels.
         QTableView *view = list->table()->view();
         view->selectionModel()->select(view->model()->index(1, 0),

@@ -88,7 +88,7 @@ TEST_F(ProductsPageTest, ListsEveryProductWithItsBalanceAndActionsFirst)
     EXPECT_EQ(headers.last(), QStringLiteral("PÉREMPTION"));
 
     // The first row is the newest product; its balance is the computed one.
-    const TextRow &first = list->rows().first();
+    const TextRow first = list->row(0);
     EXPECT_EQ(table->cellText(0, 1), first[u"id"]);
     EXPECT_EQ(table->cellText(0, 12), formatQuantity(toNumber(first.get(u"balance"))));
     const QFont font = table->model()->data(table->model()->index(0, 12), Qt::FontRole).value<QFont>();
@@ -130,10 +130,10 @@ TEST_F(ProductsPageTest, ViewerSeesNoModifyingControls)
 {
     open(invtest::userSession({{QStringLiteral("produits"), true, false}}));
     EXPECT_EQ(root->currentPage()->findChild<QPushButton *>(QStringLiteral("gestion_ajouter")), nullptr);
-    EXPECT_EQ(root->currentPage()->findChild<QPushButton *>(QStringLiteral("modifier_") + list->rows().first()[u"id"]),
+    EXPECT_EQ(root->currentPage()->findChild<QPushButton *>(QStringLiteral("modifier_") + list->row(0)[u"id"]),
               nullptr);
     // The product sheet's print button is the one row action left.
-    EXPECT_NE(root->currentPage()->findChild<QPushButton *>(QStringLiteral("imprimer_") + list->rows().first()[u"id"]),
+    EXPECT_NE(root->currentPage()->findChild<QPushButton *>(QStringLiteral("imprimer_") + list->row(0)[u"id"]),
               nullptr);
 }
 
@@ -153,7 +153,7 @@ TEST_F(ProductsPageTest, Screenshots)
         across->setValue(across->maximum());
         QTest::qWait(50);
         shown.window()->grab().save(QStringLiteral("%1/produits_quantites_%2.png").arg(folder, language));
-        const TextRow row = list->rows().first();
+        const TextRow row = list->row(0);
         QTest::mouseClick(root->currentPage()->findChild<QPushButton *>(QStringLiteral("modifier_") + row[u"id"]),
                           Qt::LeftButton);
         EntityFormDialog *dialog = nullptr;
