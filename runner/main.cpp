@@ -1,5 +1,6 @@
 // The host program: creates the window, loads the application module from
-// the "data" folder beside the executable, registers the print service and
+// the "data" folder beside the executable, registers the print service (the
+// print plug-in of that folder, loaded at the first document printed) and
 // hands the window over. Quits when the window closes.
 
 #include "inventaire/app.h"
@@ -7,7 +8,7 @@
 #include "checklogin.h"
 #include "hostwindow.h"
 #include "platform.h"
-#include "qtprintservice.h"
+#include "printplugin.h"
 #include "windowicon.h"
 
 #include <QApplication>
@@ -161,7 +162,8 @@ int main(int argc, char *argv[])
     runner::HostWindow window;
     window.setWindowIcon(runner::applicationIcon(QDir(dataDirectory).filePath(QStringLiteral("assets"))));
 
-    runner::QtPrintService printService;
+    // Print support is loaded with the first document printed.
+    runner::PluginPrintService printService(QDir(dataDirectory).filePath(QStringLiteral("printservice")));
     inv::AppHost host;
     host.window = &window;
     host.dataDirectory = dataDirectory;
