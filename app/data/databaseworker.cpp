@@ -3,9 +3,14 @@
 #include "data/connection.h"
 #include "data/database.h"
 
+#include <atomic>
+
 namespace inv {
 
 namespace {
+
+// The worker once instance() has made it.
+std::atomic<DatabaseWorker *> g_started{nullptr};
 
 // Opens the shared connection as configured: the data folder's file, and
 // the administrator password source for a new one.
@@ -45,6 +50,13 @@ DatabaseWorker &DatabaseWorker::instance()
 DatabaseWorker::DatabaseWorker() : m_relay(std::make_unique<QObject>())
 {
     m_thread = std::thread([this] { loop(); });
+    g_started = this;
+}
+
+void DatabaseWorker::shutdownIfStarted()
+{
+    if (DatabaseWorker *worker = g_started.load())
+        worker->shutdown();
 }
 
 DatabaseWorker::~DatabaseWorker()
