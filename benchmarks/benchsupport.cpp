@@ -1,6 +1,10 @@
 #include "benchsupport.h"
 
+#include "common/datatablecard.h"
 #include "data/databaseworker.h"
+
+#include <QEvent>
+#include <QFile>
 
 #include <sqlite3.h>
 
@@ -52,6 +56,18 @@ BareStatements::BareStatements(const QList<QStringView> &sqls)
             return;
         }
         m_statements.push_back(stmt);
+    }
+}
+
+BareStatements::BareStatements(const QList<QStringView> &sqls, const QMap<QString, qint64> &integers)
+    : BareStatements(sqls)
+{
+    for (sqlite3_stmt *stmt : m_statements) {
+        for (auto it = integers.cbegin(); it != integers.cend(); ++it) {
+            const int index = sqlite3_bind_parameter_index(stmt, (u':' + it.key()).toUtf8().constData());
+            if (index > 0)
+                sqlite3_bind_int64(stmt, index, it.value());
+        }
     }
 }
 
@@ -130,6 +146,39 @@ void measureLoadBesideFloor(benchmark::State &state, BareStatements &floor, cons
         state.ResumeTiming();
     }
     state.counters["rapport_paires"] = floors > 0 ? loads / floors : 0;
+}
+
+bool FrameWindow::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::UpdateRequest && frameDone)
+        frameDone();
+    return handled;
+}
+
+bool RowsPaintWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && m_table->visibleRowCount() > 0)
+        *m_painted = true;
+    return QObject::eventFilter(watched, event);
+}
+
+double statusMegabytes(const QByteArray &key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 int runWithSummary(int argc, char **argv, const std::function<void(const MedianReporter &)> &summary)

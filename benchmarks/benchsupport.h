@@ -2,16 +2,20 @@
 
 // What the benchmark files of inventaire_benchmarks share: the connection of
 // the measuring thread to the data set, the bare statements (the floor of
-// what runs them through the application) and the reporter that keeps the
-// median of each benchmark.
+// what runs them through the application), the reporter that keeps the
+// median of each benchmark, the window and the watcher that tell when a
+// page's rows are on screen, and the process's memory.
 
 #include "data/appdatabase.h"
 #include "data/connection.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +24,10 @@
 #include <vector>
 
 struct sqlite3_stmt;
+
+namespace inv {
+class DataTableCard;
+}
 
 namespace invbench {
 
@@ -41,6 +49,9 @@ class BareStatements
 {
 public:
     explicit BareStatements(const QList<QStringView> &sqls);
+    // With the named integer parameters of `integers` bound (":limite" ->
+    // "limite"), the others left NULL.
+    BareStatements(const QList<QStringView> &sqls, const QMap<QString, qint64> &integers);
     ~BareStatements();
     BareStatements(const BareStatements &) = delete;
     BareStatements &operator=(const BareStatements &) = delete;
@@ -78,6 +89,39 @@ public:
     std::map<std::string, double> medians;
     std::map<std::string, std::map<std::string, double>> counters;
 };
+
+// The window of the page benchmarks: tells when it has finished painting a
+// frame (the widgets' paint events and the flush to the backing store
+// happen inside the window's update request).
+class FrameWindow : public QWidget
+{
+public:
+    std::function<void()> frameDone;
+
+protected:
+    bool event(QEvent *event) override;
+};
+
+// Notes when a table's viewport paints while it has rows.
+class RowsPaintWatcher : public QObject
+{
+public:
+    RowsPaintWatcher(inv::DataTableCard *table, bool *painted) : m_table(table), m_painted(painted) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    inv::DataTableCard *m_table;
+    bool *m_painted;
+};
+
+// A line of /proc/self/status in megabytes ("VmHWM": the peak resident
+// memory, "VmRSS": the current one); negative when unknown.
+double statusMegabytes(const QByteArray &key);
+// Starts the peak resident memory (VmHWM) again from the current one
+// (Linux 4.0 and later); false when the system does not allow it.
+bool resetPeakMemory();
 
 // Runs the benchmarks named on the command line (`argc`, `argv` without
 // the program's own options) with the median reporter, then closes the

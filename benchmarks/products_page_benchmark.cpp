@@ -46,24 +46,6 @@ double msBetween(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// The host's window: tells when it has finished painting a frame (the
-// widgets' paint events and the flush to the backing store happen inside
-// the window's update request).
-class FrameWindow : public QWidget
-{
-public:
-    std::function<void()> frameDone;
-
-protected:
-    bool event(QEvent *event) override
-    {
-        const bool handled = QWidget::event(event);
-        if (event->type() == QEvent::UpdateRequest && frameDone)
-            frameDone();
-        return handled;
-    }
-};
-
 // Notes when the first answer of the database worker reaches the interface
 // thread (the rows of the load: nothing else is asked meanwhile).
 class AnswerWatcher : public QObject
@@ -85,25 +67,6 @@ protected:
 
 private:
     std::optional<Clock::time_point> *m_arrival;
-};
-
-// Notes when a table's viewport paints while it has rows.
-class RowsPaintWatcher : public QObject
-{
-public:
-    RowsPaintWatcher(inv::DataTableCard *table, bool *painted) : m_table(table), m_painted(painted) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && m_table->visibleRowCount() > 0)
-            *m_painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    inv::DataTableCard *m_table;
-    bool *m_painted;
 };
 
 struct Phases

@@ -412,20 +412,6 @@ void quietMessages(QtMsgType type, const QMessageLogContext &context, const QStr
         g_defaultHandler(type, context, message);
 }
 
-// A line of /proc/self/status in megabytes ("VmHWM": the peak resident
-// memory, "VmRSS": the current one); negative when unknown.
-double statusMegabytes(const QByteArray &key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 // The load and the page beside their floors, from the medians, and the
 // process's memory.
 void printSummary(const MedianReporter &reporter)

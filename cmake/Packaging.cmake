@@ -7,6 +7,7 @@ set(INVENTAIRE_INSTALL_DIR "lib/inventaire")
 
 install(TARGETS inventaire RUNTIME DESTINATION "${INVENTAIRE_INSTALL_DIR}")
 install(TARGETS app LIBRARY DESTINATION "${INVENTAIRE_INSTALL_DIR}/data")
+install(TARGETS printservice LIBRARY DESTINATION "${INVENTAIRE_INSTALL_DIR}/data")
 
 # The links are relative (from where the package puts them to the file of
 # the other package), as Debian wants a link within /usr.
@@ -71,10 +72,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so shlibdeps cannot see them: fonts, Qt's translations
-# and platform plugins.
+# Loaded at run time, so shlibdeps cannot see them: fonts, Qt's translations,
+# platform plugins and the spreadsheet library (loaded by the first export).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-hosny-amiri, fonts-material-design-icons-iconfont, qt6-translations-l10n, qt6-qpa-plugins")
+    "fonts-hosny-amiri, fonts-material-design-icons-iconfont, qt6-translations-l10n, qt6-qpa-plugins, libxlsxwriter4")
 # The shared libraries of the package's own folder (the module) are found by
 # shlibdeps through this path.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${INVENTAIRE_DATA_DIR}")

@@ -1,5 +1,6 @@
 // The host program: creates the window, loads the application module from
-// the "data" folder beside the executable, registers the print service and
+// the "data" folder beside the executable, registers the print service (the
+// print plug-in of that folder, loaded at the first document printed) and
 // hands the window over. Quits when the window closes.
 
 #include "inventaire/app.h"
@@ -7,12 +8,13 @@
 #include "checklogin.h"
 #include "hostwindow.h"
 #include "platform.h"
-#include "qtprintservice.h"
+#include "printplugin.h"
 #include "windowicon.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLibrary>
 #include <QTimer>
 
@@ -37,6 +39,8 @@ constexpr const char *kHelp =
     "  --version        show the version and exit\n"
     "  --check-start    start, wait until the first page (the login page) is shown,\n"
     "                   print its name and exit (0 when it showed within 30 s)\n"
+    "  --first-frame    start, exit 0 as soon as the first frame of the login page is painted\n"
+    "                   (start-up measurement: inventaire_startup_benchmark)\n"
     "  --check-login    log in through the window with the user name, the password and,\n"
     "                   when the account must choose one, a new password read from\n"
     "                   standard input (one a line); exit 0 once the home page shows\n"
@@ -84,6 +88,39 @@ void checkStart(QWidget *window)
     timer->start(50);
 }
 
+// --first-frame: exits as soon as the login page's first frame has been
+// painted (the exit is queued behind the painting, so the frame is complete
+// and flushed), or with 1 after 30 seconds.
+class FirstFrameExit : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            QMetaObject::invokeMethod(qApp, [] { QApplication::exit(0); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_painted = false;
+};
+
+void quitAfterFirstFrame(QWidget *window)
+{
+    auto *login = window->findChild<QWidget *>(QStringLiteral("page_login"));
+    if (login)
+        login->installEventFilter(new FirstFrameExit(login));
+    QTimer::singleShot(login ? 30000 : 0, window, [] {
+        fail(QStringLiteral("no login page painted within 30 s"));
+        QApplication::exit(1);
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -125,7 +162,8 @@ int main(int argc, char *argv[])
     runner::HostWindow window;
     window.setWindowIcon(runner::applicationIcon(QDir(dataDirectory).filePath(QStringLiteral("assets"))));
 
-    runner::QtPrintService printService;
+    // Print support is loaded with the first document printed.
+    runner::PluginPrintService printService(QDir(dataDirectory).filePath(QStringLiteral("printservice")));
     inv::AppHost host;
     host.window = &window;
     host.dataDirectory = dataDirectory;
@@ -138,6 +176,8 @@ int main(int argc, char *argv[])
         fail(QStringLiteral("the application module could not create its window"));
         return 1;
     }
+    if (host.arguments.contains(QStringLiteral("--first-frame")))
+        quitAfterFirstFrame(&window);
     window.show();
     if (host.arguments.contains(QStringLiteral("--check-start")))
         checkStart(&window);

@@ -33,6 +33,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
 
     QFrame *card = makeCard(QStringLiteral("login_carte"), kCardWidth);
     auto *layout = new QVBoxLayout(card);
+    m_cardLayout = layout;
     layout->setContentsMargins(32, 20, 32, 28);
     layout->setSpacing(0);
 
@@ -62,8 +63,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     m_error = makeBanner(QStringLiteral("login_erreur"), BannerKind::Error);
     m_error->hide();
     layout->addWidget(m_error);
-    m_recovery = new RecoveryPanel;
-    layout->addWidget(m_recovery);
+    // The recovery panel goes below the banner when it is first needed.
 
     m_username = new QLineEdit;
     m_username->setObjectName(QStringLiteral("login_username"));
@@ -124,7 +124,6 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     connect(m_button, &QPushButton::clicked, this, &LoginPage::submit);
     connect(m_eye, &QAction::triggered, this, [this] { setPasswordShown(!m_passwordShown); });
     connect(&AppState::instance(), &AppState::languageChanged, this, &LoginPage::retranslate);
-    connect(m_recovery, &RecoveryPanel::replaced, this, [this] { setError(QString()); });
 
     setPasswordShown(false);
     retranslate();
@@ -179,8 +178,18 @@ void LoginPage::submit()
         // A database that cannot be read is not a dead end: the panel
         // offers the backups when that is the cause.
         if (outcome.errorKey == u"erreur_db")
-            m_recovery->inspect();
+            recoveryPanel()->inspect();
     });
+}
+
+RecoveryPanel *LoginPage::recoveryPanel()
+{
+    if (!m_recovery) {
+        m_recovery = new RecoveryPanel;
+        m_cardLayout->insertWidget(m_cardLayout->indexOf(m_error) + 1, m_recovery);
+        connect(m_recovery, &RecoveryPanel::replaced, this, [this] { setError(QString()); });
+    }
+    return m_recovery;
 }
 
 void LoginPage::setBusy(bool busy)

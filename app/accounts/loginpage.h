@@ -14,6 +14,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace inv {
 
@@ -30,7 +31,9 @@ public:
     bool isPasswordShown() const { return m_passwordShown; }
     // The error shown (key and detail; empty when none).
     QString errorKey() const { return m_errorKey; }
-    RecoveryPanel *recoveryPanel() const { return m_recovery; }
+    // The panel offering the backups, below the error banner: made when the
+    // database first proves unreadable, or when first asked for.
+    RecoveryPanel *recoveryPanel();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -51,7 +54,8 @@ private:
     QPushButton *m_language;
     QLabel *m_title;
     QLabel *m_error;
-    RecoveryPanel *m_recovery;
+    QVBoxLayout *m_cardLayout;
+    RecoveryPanel *m_recovery = nullptr;
     QLabel *m_usernameLabel;
     QLineEdit *m_username;
     QLabel *m_passwordLabel;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
@@ -11,7 +12,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <type_traits>
 
 namespace inv {
 
@@ -194,13 +197,87 @@ std::optional<QString> writeCsv(const ExportSheet &sheet, const QString &path, c
 
 // ---- XLSX ------------------------------------------------------------------
 
+// The functions of libxlsxwriter that the export calls. The library is
+// loaded with the first workbook written, not with the module: it brings
+// its zip and cryptographic libraries, which the start of the program does
+// not need.
+struct XlsxLibrary
+{
+    decltype(&::workbook_new_opt) workbook_new_opt = nullptr;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;
+    decltype(&::workbook_add_format) workbook_add_format = nullptr;
+    decltype(&::workbook_close) workbook_close = nullptr;
+    decltype(&::format_set_bold) format_set_bold = nullptr;
+    decltype(&::format_set_font_size) format_set_font_size = nullptr;
+    decltype(&::format_set_bg_color) format_set_bg_color = nullptr;
+    decltype(&::format_set_bottom) format_set_bottom = nullptr;
+    decltype(&::format_set_num_format) format_set_num_format = nullptr;
+    decltype(&::worksheet_right_to_left) worksheet_right_to_left = nullptr;
+    decltype(&::worksheet_set_column) worksheet_set_column = nullptr;
+    decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
+    decltype(&::worksheet_freeze_panes) worksheet_freeze_panes = nullptr;
+    decltype(&::worksheet_autofilter) worksheet_autofilter = nullptr;
+    decltype(&::worksheet_write_number) worksheet_write_number = nullptr;
+    decltype(&::worksheet_write_datetime) worksheet_write_datetime = nullptr;
+    decltype(&::lxw_strerror) lxw_strerror = nullptr;
+};
+
+// The library once loaded (any thread; loaded once per process), or none
+// with the reason in `error`.
+const XlsxLibrary *xlsxLibrary(QString *error)
+{
+    static QString failure;
+    static const std::optional<XlsxLibrary> loaded = []() -> std::optional<XlsxLibrary> {
+        QLibrary library(QStringLiteral(INVENTAIRE_XLSXWRITER_LIBRARY));
+        if (!library.load()) {
+            failure = library.errorString();
+            return std::nullopt;
+        }
+        XlsxLibrary x;
+        bool complete = true;
+        const auto resolve = [&](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            if (!function) {
+                complete = false;
+                failure = library.errorString();
+            }
+        };
+        resolve(x.workbook_new_opt, "workbook_new_opt");
+        resolve(x.workbook_add_worksheet, "workbook_add_worksheet");
+        resolve(x.workbook_add_format, "workbook_add_format");
+        resolve(x.workbook_close, "workbook_close");
+        resolve(x.format_set_bold, "format_set_bold");
+        resolve(x.format_set_font_size, "format_set_font_size");
+        resolve(x.format_set_bg_color, "format_set_bg_color");
+        resolve(x.format_set_bottom, "format_set_bottom");
+        resolve(x.format_set_num_format, "format_set_num_format");
+        resolve(x.worksheet_right_to_left, "worksheet_right_to_left");
+        resolve(x.worksheet_set_column, "worksheet_set_column");
+        resolve(x.worksheet_write_string, "worksheet_write_string");
+        resolve(x.worksheet_freeze_panes, "worksheet_freeze_panes");
+        resolve(x.worksheet_autofilter, "worksheet_autofilter");
+        resolve(x.worksheet_write_number, "worksheet_write_number");
+        resolve(x.worksheet_write_datetime, "worksheet_write_datetime");
+        resolve(x.lxw_strerror, "lxw_strerror");
+        if (!complete)
+            return std::nullopt;
+        return x; // the library stays loaded (QLibrary does not unload it)
+    }();
+    if (!loaded) {
+        *error = failure;
+        return nullptr;
+    }
+    return &*loaded;
+}
+
 struct Workbook
 {
+    const XlsxLibrary *xlsx = nullptr;
     lxw_workbook *book = nullptr;
     ~Workbook()
     {
         if (book)
-            workbook_close(book); // only after a failure: nothing is kept of it
+            xlsx->workbook_close(book); // only after a failure: nothing is kept of it
     }
 };
 
@@ -254,37 +331,44 @@ std::optional<QString> writeXlsx(const ExportSheet &sheet, const QString &path, 
     const QByteArray temporaryName = QFile::encodeName(temporary);
     const QByteArray scratch = QFile::encodeName(QDir::tempPath());
 
+    QString loadError;
+    const XlsxLibrary *xlsx = xlsxLibrary(&loadError);
+    if (!xlsx) {
+        QFile::remove(temporary);
+        return QStringLiteral("xlsx: ") + loadError;
+    }
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char *>(scratch.constData());
     options.use_zip64 = LXW_TRUE;
     Workbook workbook;
-    workbook.book = workbook_new_opt(temporaryName.constData(), &options);
+    workbook.xlsx = xlsx;
+    workbook.book = xlsx->workbook_new_opt(temporaryName.constData(), &options);
     if (!workbook.book) {
         QFile::remove(temporary);
         return QStringLiteral("xlsx");
     }
     lxw_workbook *book = workbook.book;
-    lxw_worksheet *ws = workbook_add_worksheet(book, sheetName(sheet.title).toUtf8().constData());
+    lxw_worksheet *ws = xlsx->workbook_add_worksheet(book, sheetName(sheet.title).toUtf8().constData());
 
-    lxw_format *titleFormat = workbook_add_format(book);
-    format_set_bold(titleFormat);
-    format_set_font_size(titleFormat, 13);
-    lxw_format *headerFormat = workbook_add_format(book);
-    format_set_bold(headerFormat);
-    format_set_bg_color(headerFormat, 0xF1F3F6);
-    format_set_bottom(headerFormat, LXW_BORDER_THIN);
-    lxw_format *textFormat = workbook_add_format(book);
-    format_set_num_format(textFormat, "@");
-    lxw_format *amountFormat = workbook_add_format(book);
-    format_set_num_format(amountFormat, "#,##0.00");
-    lxw_format *dateFormat = workbook_add_format(book);
-    format_set_num_format(dateFormat, "dd/mm/yyyy");
-    lxw_format *dateTimeFormat = workbook_add_format(book);
-    format_set_num_format(dateTimeFormat, "dd/mm/yyyy hh:mm");
+    lxw_format *titleFormat = xlsx->workbook_add_format(book);
+    xlsx->format_set_bold(titleFormat);
+    xlsx->format_set_font_size(titleFormat, 13);
+    lxw_format *headerFormat = xlsx->workbook_add_format(book);
+    xlsx->format_set_bold(headerFormat);
+    xlsx->format_set_bg_color(headerFormat, 0xF1F3F6);
+    xlsx->format_set_bottom(headerFormat, LXW_BORDER_THIN);
+    lxw_format *textFormat = xlsx->workbook_add_format(book);
+    xlsx->format_set_num_format(textFormat, "@");
+    lxw_format *amountFormat = xlsx->workbook_add_format(book);
+    xlsx->format_set_num_format(amountFormat, "#,##0.00");
+    lxw_format *dateFormat = xlsx->workbook_add_format(book);
+    xlsx->format_set_num_format(dateFormat, "dd/mm/yyyy");
+    lxw_format *dateTimeFormat = xlsx->workbook_add_format(book);
+    xlsx->format_set_num_format(dateTimeFormat, "dd/mm/yyyy hh:mm");
 
     if (sheet.rightToLeft)
-        worksheet_right_to_left(ws);
+        xlsx->worksheet_right_to_left(ws);
 
     // Widths from the headers and the first rows.
     const auto columns = lxw_col_t(sheet.headers.size());
@@ -296,16 +380,16 @@ std::optional<QString> writeXlsx(const ExportSheet &sheet, const QString &path, 
         const ExportKind kind = kindOf(sheet, c);
         if (kind == ExportKind::Date || kind == ExportKind::DateTime)
             width = std::max(width, kind == ExportKind::Date ? 12.0 : 17.0);
-        worksheet_set_column(ws, c, c, width, nullptr);
+        xlsx->worksheet_set_column(ws, c, c, width, nullptr);
     }
 
-    worksheet_write_string(ws, 0, 0, titleLine(sheet).toUtf8().constData(), titleFormat);
+    xlsx->worksheet_write_string(ws, 0, 0, titleLine(sheet).toUtf8().constData(), titleFormat);
     const lxw_row_t headerRow = 2;
     for (lxw_col_t c = 0; c < columns; ++c)
-        worksheet_write_string(ws, headerRow, c, sheet.headers.at(c).toUtf8().constData(), headerFormat);
-    worksheet_freeze_panes(ws, headerRow + 1, 0);
+        xlsx->worksheet_write_string(ws, headerRow, c, sheet.headers.at(c).toUtf8().constData(), headerFormat);
+    xlsx->worksheet_freeze_panes(ws, headerRow + 1, 0);
     if (columns > 0)
-        worksheet_autofilter(ws, headerRow, 0, headerRow + lxw_row_t(sheet.rows.size()), columns - 1);
+        xlsx->worksheet_autofilter(ws, headerRow, 0, headerRow + lxw_row_t(sheet.rows.size()), columns - 1);
 
     for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
         const lxw_row_t row = headerRow + 1 + lxw_row_t(r);
@@ -315,30 +399,30 @@ std::optional<QString> writeXlsx(const ExportSheet &sheet, const QString &path, 
             const ExportValue value = exportValue(cells.value(c), kind);
             lxw_error error = LXW_NO_ERROR;
             if (const double *number = std::get_if<double>(&value)) {
-                error = worksheet_write_number(ws, row, c, *number, kind == ExportKind::Amount ? amountFormat : nullptr);
+                error = xlsx->worksheet_write_number(ws, row, c, *number, kind == ExportKind::Amount ? amountFormat : nullptr);
             } else if (const QDateTime *when = std::get_if<QDateTime>(&value)) {
                 lxw_datetime stamp = toLxw(*when);
-                error = worksheet_write_datetime(ws, row, c, &stamp,
+                error = xlsx->worksheet_write_datetime(ws, row, c, &stamp,
                                                  kind == ExportKind::Date ? dateFormat : dateTimeFormat);
             } else if (const QString &text = std::get<QString>(value); !text.isEmpty()) {
-                error = worksheet_write_string(ws, row, c, text.toUtf8().constData(), textFormat);
+                error = xlsx->worksheet_write_string(ws, row, c, text.toUtf8().constData(), textFormat);
             }
             if (error != LXW_NO_ERROR)
-                return QString::fromUtf8(lxw_strerror(error));
+                return QString::fromUtf8(xlsx->lxw_strerror(error));
         }
         if (progress && (r + 1) % kProgressStep == 0 && !progress(r + 1)) {
-            workbook_close(book);
+            xlsx->workbook_close(book);
             workbook.book = nullptr;
             QFile::remove(temporary);
             return QStringLiteral("cancelled");
         }
     }
 
-    const lxw_error closed = workbook_close(book);
+    const lxw_error closed = xlsx->workbook_close(book);
     workbook.book = nullptr;
     if (closed != LXW_NO_ERROR) {
         QFile::remove(temporary);
-        return QString::fromUtf8(lxw_strerror(closed));
+        return QString::fromUtf8(xlsx->lxw_strerror(closed));
     }
     return moveInPlace(temporary, path);
 }

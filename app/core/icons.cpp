@@ -2,11 +2,12 @@
 
 #include "core/appcontext.h"
 
-#include <QFontDatabase>
 #include <QIconEngine>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QRawFont>
+#include <QTextLayout>
 
 namespace inv {
 
@@ -20,15 +21,26 @@ public:
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
-        QFont font(iconFontFamily());
-        font.setPixelSize(rect.height());
-        painter->save();
-        painter->setFont(font);
+        const QRawFont font = iconRawFont(rect.height());
         QColor c = m_color;
         if (mode == QIcon::Disabled)
             c.setAlpha(110);
+        if (!font.isValid())
+            return;
+        // The name is shaped with the font's ligatures into the icon's glyph,
+        // centred as a line of that font would be.
+        QTextLayout layout(m_name);
+        layout.setRawFont(font);
+        QTextOption option(Qt::AlignLeft);
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        painter->save();
         painter->setPen(c);
-        painter->drawText(rect, Qt::AlignCenter, m_name);
+        layout.draw(painter, QPointF(rect.x() + (rect.width() - line.naturalTextWidth()) / 2.0,
+                                     rect.y() + (rect.height() - line.height()) / 2.0));
         painter->restore();
     }
 
@@ -51,15 +63,16 @@ private:
 
 } // namespace
 
-QString iconFontFamily()
+QRawFont iconRawFont(int pixelSize)
 {
-    static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(
-            assetsDirectory() + QStringLiteral("/polices/MaterialIcons-Regular.ttf"));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        return families.isEmpty() ? QString() : families.first();
-    }();
-    return family;
+    // Read from the file of the assets: by its family name the system's own
+    // copy of the font could be chosen instead (Debian installs it as WOFF2
+    // too, unpacked whole each time it is opened).
+    static const QRawFont base(assetsDirectory() + QStringLiteral("/polices/MaterialIcons-Regular.ttf"), 24);
+    QRawFont font = base;
+    if (font.isValid())
+        font.setPixelSize(pixelSize);
+    return font;
 }
 
 QIcon materialIcon(const QString &name, const QColor &color, int)

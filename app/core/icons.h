@@ -6,14 +6,16 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QRawFont>
 #include <QString>
 
 class QLabel;
 
 namespace inv {
 
-// The font family of the icon font ("" when it could not be loaded).
-QString iconFontFamily();
+// The icon font, read from its file in the assets, at `pixelSize` (not
+// valid when it could not be read). The icons are drawn with it.
+QRawFont iconRawFont(int pixelSize);
 // An icon of `name` in `color`.
 QIcon materialIcon(const QString &name, const QColor &color = QColor(0x49, 0x50, 0x57), int size = 24);
 // A label showing the icon `name` at `size` pixels in `color`.

@@ -5,9 +5,14 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace inv {
 
 namespace {
+
+// The worker once instance() has made it.
+std::atomic<DatabaseWorker *> g_started{nullptr};
 
 // Opens the shared connection as configured: the data folder's file, and
 // the administrator password source for a new one.
@@ -65,6 +70,13 @@ DatabaseWorker &DatabaseWorker::instance()
 DatabaseWorker::DatabaseWorker() : m_relay(std::make_unique<QObject>())
 {
     m_thread = std::thread([this] { loop(); });
+    g_started = this;
+}
+
+void DatabaseWorker::shutdownIfStarted()
+{
+    if (DatabaseWorker *worker = g_started.load())
+        worker->shutdown();
 }
 
 DatabaseWorker::~DatabaseWorker()

@@ -184,6 +184,9 @@ public:
     void drain();
     // Stops the thread after the queued jobs (end of the process).
     void shutdown();
+    // shutdown() of the worker if it has been started; a process that never
+    // issued a statement has no thread to stop (and starts none).
+    static void shutdownIfStarted();
 
     // Relay object living on the interface thread; results are posted to it.
     QObject *relay() const { return m_relay.get(); }

@@ -62,6 +62,6 @@ extern "C" int inventaireAppEntry(const inv::AppHost *host)
     layout->addWidget(root);
 
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp,
-                     [] { inv::DatabaseWorker::instance().shutdown(); });
+                     [] { inv::DatabaseWorker::shutdownIfStarted(); });
     return 0;
 }

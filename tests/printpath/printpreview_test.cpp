@@ -12,6 +12,7 @@
 #include "core/translations.h"
 #include "documents/documentbuilder.h"
 #include "documents/layouts.h"
+#include "printplugin.h"
 #include "printpreview.h"
 #include "qtprintservice.h"
 
@@ -194,9 +195,10 @@ void clickLater(QAbstractButton *button)
     QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
 }
 
-// The print service run with the environment's unattended queue put aside,
+// `service` run with the environment's unattended queue put aside,
 // `onModal` answering each modal window as it comes up.
-PrintStatus printWatched(const QByteArray &pdf, const QString &jobName, const std::function<void(QWidget *)> &onModal)
+PrintStatus printWatched(PrintService &service, const QByteArray &pdf, const QString &jobName,
+                         const std::function<void(QWidget *)> &onModal)
 {
     const QByteArray queue = qgetenv("INVENTAIRE_PRINT_TO");
     qunsetenv("INVENTAIRE_PRINT_TO");
@@ -216,12 +218,46 @@ PrintStatus printWatched(const QByteArray &pdf, const QString &jobName, const st
         onModal(modal);
     });
     watcher.start();
-    runner::QtPrintService service;
     const PrintStatus status = service.printPdf(pdf, jobName, DocumentBuilder::proposedPageLayout());
     watcher.stop();
     if (!queue.isEmpty())
         qputenv("INVENTAIRE_PRINT_TO", queue);
     return status;
+}
+
+// The host's print service, run as above.
+PrintStatus printWatched(const QByteArray &pdf, const QString &jobName, const std::function<void(QWidget *)> &onModal)
+{
+    runner::QtPrintService service;
+    return printWatched(service, pdf, jobName, onModal);
+}
+
+// The host hands documents to the print plug-in of its data folder, loaded
+// with the first document (not at the program's start); without the
+// plug-in a document fails, and nothing else happens.
+TEST_F(PrintPreviewTest, TheHostLoadsThePrintPluginWithTheFirstDocument)
+{
+    const QByteArray pdf = officeInventoryPdf(QStringLiteral("fr"), 5);
+    runner::PluginPrintService missing(QStringLiteral(INVENTAIRE_TEST_DATA_DIR "/absent"));
+    EXPECT_EQ(missing.printPdf(pdf, QStringLiteral("Bureau 12"), DocumentBuilder::proposedPageLayout()),
+              PrintStatus::Failed);
+    EXPECT_FALSE(missing.loaded());
+
+    runner::PluginPrintService service(QStringLiteral(INVENTAIRE_TEST_DATA_DIR "/printservice"));
+    EXPECT_FALSE(service.loaded());
+    bool previewShown = false;
+    const PrintStatus status = printWatched(service, pdf, QStringLiteral("Bureau 12"), [&](QWidget *modal) {
+        if (modal->objectName() == u"apercu_impression") {
+            previewShown = true;
+            if (auto *cancel = modal->findChild<QPushButton *>(QStringLiteral("apercu_annuler")))
+                clickLater(cancel);
+        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            dialog->reject();
+        }
+    });
+    EXPECT_TRUE(service.loaded());
+    EXPECT_TRUE(previewShown) << "the plug-in's service shows its preview";
+    EXPECT_EQ(status, PrintStatus::Cancelled);
 }
 
 TEST_F(PrintPreviewTest, SaveWritesTheBytesWithoutPrinting)

@@ -4,6 +4,8 @@
 
 #include "support/testsupport.h"
 
+#include "accounts/loginpage.h"
+#include "backup/recoverypanel.h"
 #include "core/appstate.h"
 #include "core/passwords.h"
 #include "shell/adminpassworddialog.h"
@@ -78,6 +80,16 @@ TEST_F(EntryPointTest, MountsTheRootAndUsesTheInstallationPassword)
     const auto hash = storedHash();
     ASSERT_TRUE(hash.has_value());
     EXPECT_TRUE(checkPasswordSync(QStringLiteral("installation"), *hash));
+}
+
+// The first page is the login page, built with what it shows: the panel
+// offering the backups is made only when the database proves unreadable.
+TEST_F(EntryPointTest, TheLoginPageIsBuiltWithoutItsRecoveryPanel)
+{
+    mount(QStringLiteral("installation"));
+    auto *login = window.findChild<LoginPage *>();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->findChild<RecoveryPanel *>(), nullptr);
 }
 
 // --data=DIR puts the database in that folder instead of the user's.
