@@ -368,19 +368,6 @@ void BM_RegisterKeystroke(benchmark::State &state)
     state.counters["jusqu_aux_lignes_ms"] = longestWall;
 }
 
-// A line of /proc/self/status in megabytes; negative when unknown.
-double statusMegabytes(const QByteArray &key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 // The peak resident memory of the process (VmHWM) after the products, the
 // register (searched once) and the hand-over history are opened in turn,
 // each whole. Run it alone (--benchmark_filter=BM_ListsPeakMemory): the
