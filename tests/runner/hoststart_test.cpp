@@ -16,6 +16,10 @@ TEST(HostStart, TheLoginPageShowsWithoutThePrintingAndSpreadsheetLibraries)
 {
 #ifndef __linux__
     GTEST_SKIP() << "the dynamic loader's trace (LD_DEBUG) is glibc's";
+#elif defined(__SANITIZE_ADDRESS__)
+    // An instrumented module keeps every library it was linked with; what
+    // the start loads is the question of the program as it ships.
+    GTEST_SKIP() << "a sanitizer build loads what its module was linked with";
 #else
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());

@@ -21,10 +21,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace inv;
 
 namespace {
+
+// Rows found, compared as a vector: two empty QLists may differ in whether
+// they hold a buffer, which QList's comparison hands to memcmp as a null
+// pointer.
+std::vector<int> asVector(const QList<int> &rows)
+{
+    return std::vector<int>(rows.begin(), rows.end());
+}
 
 // Each unit's whole search text, as the register searched it when its rows
 // were TextRows: the reference.
@@ -159,14 +168,15 @@ TEST_F(RegisterSearchOnSmallSet, FindsWhatTheWholeSearchTextFinds)
             const QList<int> wanted = filterRows(texts, c.term);
             const std::optional<QList<int>> found = search.find(c.term);
             ASSERT_TRUE(found);
-            EXPECT_EQ(*found, wanted);
+            EXPECT_EQ(asVector(*found), asVector(wanted));
             // Typed one more character at a time, each term searching the
             // rows of the one before.
             QList<int> within = *search.find(QString());
             for (int n = 1; n <= int(c.term.size()); ++n) {
                 const std::optional<QList<int>> narrowed = search.find(c.term.left(n), &within);
                 ASSERT_TRUE(narrowed);
-                EXPECT_EQ(*narrowed, filterRows(texts, c.term.left(n))) << "after " << n << " characters";
+                EXPECT_EQ(asVector(*narrowed), asVector(filterRows(texts, c.term.left(n))))
+                    << "after " << n << " characters";
                 if (c.term.left(n).trimmed().toLower().contains(c.term.left(n - 1).trimmed().toLower()))
                     within = *narrowed;
                 else
