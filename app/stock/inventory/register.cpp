@@ -118,33 +118,76 @@ ColumnRows loadRegisterRows(AppDatabase &db, int limit)
             handedOver = stateCode[std::size_t(s) + 1];
     }
 
-    // By product id: its name's and code's places among the distinct
-    // values, plus one (0: not met yet).
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> productCodes;
-    static const QString sql = QStringLiteral("SELECT i.id, i.id_produit, p.nom, p.code, ") + kItemLabelSql.toString()
-                               + QStringLiteral(" AS libelle, COALESCE(i.sn, '') AS sn FROM inventaire i ")
-                               + kItemLabelJoinsSql.toString() + QStringLiteral(" ORDER BY i.id DESC");
-    forEachRow(db, sql, {}, [&](const RowCursor &row) {
+    // The label of kItemLabelSql, from its parts read once per product,
+    // purchase line and voucher rather than joined to every item:
+    // "<number>/<category code>/<year>",
+    // the year of the purchase voucher's date when the item has a voucher
+    // with a date, else of the product's creation; NULL when a part is.
+    struct ProductParts
+    {
+        std::uint32_t name = 0, code = 0; // places among the distinct values, plus one (0: no such product)
+        std::optional<QString> category;  // "<category code>/"
+        std::uint32_t year = 0;           // place in `years`, plus one (0: NULL)
+    };
+    QStringList years;
+    const auto yearOf = [&years](const RowCursor &row, int field) -> std::uint32_t {
+        if (row.isNull(field))
+            return 0;
+        const QString year = QString::fromUtf8(row.utf8(field));
+        qsizetype at = years.indexOf(year);
+        if (at < 0) {
+            at = years.size();
+            years.append(year);
+        }
+        return std::uint32_t(at) + 1;
+    };
+    std::vector<ProductParts> products; // by product id: the products with a category only (joined)
+    forEachRow(db,
+               u"SELECT p.id, p.nom, p.code, c.code || '/', strftime('%Y', p.created_at) FROM produits p "
+               u"JOIN categories c ON c.id = p.id_categorie",
+               {}, [&](const RowCursor &row) {
+                   ProductParts product;
+                   // (name and code are NOT NULL)
+                   product.name = rows.addDistinct(Product, row.text(1).value_or(QString())) + 1;
+                   product.code = rows.addDistinct(Code, row.text(2).value_or(QString())) + 1;
+                   product.category = row.text(3);
+                   product.year = yearOf(row, 4);
+                   putAt(products, row.integer(0), product);
+               });
+    // By voucher id: its date's year, plus one (0: NULL), and whether it has a date.
+    std::vector<std::uint32_t> voucherYear;
+    std::vector<quint8> voucherDated;
+    forEachRow(db, u"SELECT id, strftime('%Y', `date`), `date` IS NOT NULL FROM achats", {},
+               [&](const RowCursor &row) {
+                   putAt(voucherYear, row.integer(0), yearOf(row, 1));
+                   putAt(voucherDated, row.integer(0), quint8(row.integer(2) != 0));
+               });
+    std::vector<qint64> lineVoucher; // by purchase line id
+    forEachRow(db, u"SELECT id, id_achat FROM achats_details WHERE id_achat IS NOT NULL", {},
+               [&](const RowCursor &row) { putAt(lineVoucher, row.integer(0), row.integer(1)); });
+
+    forEachRow(db,
+               u"SELECT id, id_produit, inventaire || '/', id_achats_details, COALESCE(sn, '') FROM inventaire "
+               u"ORDER BY id DESC",
+               {}, [&](const RowCursor &row) {
+        const ProductParts product = valueAt(products, row.integer(1));
+        if (product.name == 0)
+            return; // no product, or a product without its category: not in the register
         const qint64 id = row.integer(0);
         rows.appendInteger(Id, id);
-        const qint64 productId = row.integer(1);
-        std::pair<std::uint32_t, std::uint32_t> product = valueAt(productCodes, productId);
-        if (product.first == 0) {
-            const auto distinct = [&](int column, int field) {
-                return row.isNull(field) ? ColumnRows::kNull
-                                         : rows.addDistinct(column, row.text(field).value_or(QString()));
-            };
-            product = {distinct(Product, 2) + 1, distinct(Code, 3) + 1}; // (both columns are NOT NULL)
-            putAt(productCodes, productId, product);
+        rows.appendCode(Product, product.name - 1);
+        rows.appendCode(Code, product.code - 1);
+        const qint64 voucher = row.isNull(3) ? 0 : valueAt(lineVoucher, row.integer(3));
+        const std::uint32_t year = voucher > 0 && valueAt(voucherDated, voucher) ? valueAt(voucherYear, voucher)
+                                                                                 : product.year;
+        if (row.isNull(2) || !product.category || year == 0) {
+            rows.appendNull(Label);
+        } else {
+            QString label = QString::fromUtf8(row.utf8(2));
+            label.append(*product.category).append(years.at(qsizetype(year) - 1));
+            rows.appendText(Label, label);
         }
-        rows.appendCode(Product, product.first - 1);
-        rows.appendCode(Code, product.second - 1);
-        for (const auto &[field, column] : {std::pair{4, int(Label)}, std::pair{5, int(Serial)}}) {
-            if (row.isNull(field))
-                rows.appendNull(column);
-            else
-                rows.appendText(column, QString::fromUtf8(row.utf8(field)));
-        }
+        rows.appendText(Serial, QString::fromUtf8(row.utf8(4)));
         const std::uint32_t state = stateCode[valueAt(lastState, id)];
         rows.appendCode(State, state);
         std::uint32_t office = noOffice;
