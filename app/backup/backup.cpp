@@ -317,23 +317,40 @@ std::optional<DatabaseFileCheck> checkDatabaseFile(const QString &file, const st
     return checkFile(file, &stop, Opening::ReadOnly);
 }
 
+namespace {
+
+// What each check found, as the end of its keys: "sauv_etat_" + word in a
+// backup list, "sauv_err_" + word for a refusal.
+struct CheckWords
+{
+    DatabaseFileCheck check;
+    QStringView word;
+};
+constexpr CheckWords kCheckWords[] = {
+    {DatabaseFileCheck::Usable, u"utilisable"},   {DatabaseFileCheck::Missing, u"introuvable"},
+    {DatabaseFileCheck::Unreadable, u"illisible"}, {DatabaseFileCheck::Newer, u"version"},
+    {DatabaseFileCheck::Foreign, u"etrangere"},    {DatabaseFileCheck::Inaccessible, u"inaccessible"},
+};
+
+QString checkWord(DatabaseFileCheck check)
+{
+    for (const CheckWords &words : kCheckWords) {
+        if (words.check == check)
+            return words.word.toString();
+    }
+    return QStringLiteral("illisible");
+}
+
+} // namespace
+
 QString refusalKey(DatabaseFileCheck check)
 {
-    switch (check) {
-    case DatabaseFileCheck::Usable:
-        return QString();
-    case DatabaseFileCheck::Missing:
-        return QStringLiteral("sauv_err_introuvable");
-    case DatabaseFileCheck::Unreadable:
-        return QStringLiteral("sauv_err_illisible");
-    case DatabaseFileCheck::Newer:
-        return QStringLiteral("sauv_err_version");
-    case DatabaseFileCheck::Foreign:
-        return QStringLiteral("sauv_err_etrangere");
-    case DatabaseFileCheck::Inaccessible:
-        return QStringLiteral("sauv_err_inaccessible");
-    }
-    return QStringLiteral("sauv_err_illisible");
+    return check == DatabaseFileCheck::Usable ? QString() : QStringLiteral("sauv_err_") + checkWord(check);
+}
+
+QString checkStateKey(DatabaseFileCheck check)
+{
+    return QStringLiteral("sauv_etat_") + checkWord(check);
 }
 
 void setCopyStep(CopyStep step)

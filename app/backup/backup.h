@@ -94,6 +94,9 @@ DatabaseFileCheck checkDatabaseCopy(const QString &file);
 
 // The message key of a refused file ("" for Usable).
 QString refusalKey(DatabaseFileCheck check);
+// The translation key of what a check found, as a list of backups shows it
+// ("sauv_etat_utilisable", "sauv_etat_illisible", ...).
+QString checkStateKey(DatabaseFileCheck check);
 
 // The copy of a restore: copies `from` into `to`, false on failure. Tests
 // replace it to fail half-way; an empty function gives the plain copy back.

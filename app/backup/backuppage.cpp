@@ -52,23 +52,7 @@ QString backupSizeText(const BackupFile &file)
 
 QString backupStateKey(std::optional<DatabaseFileCheck> check)
 {
-    if (!check)
-        return QStringLiteral("sauv_verification_en_cours");
-    switch (*check) {
-    case DatabaseFileCheck::Usable:
-        return QStringLiteral("sauv_etat_utilisable");
-    case DatabaseFileCheck::Missing:
-        return QStringLiteral("sauv_etat_introuvable");
-    case DatabaseFileCheck::Unreadable:
-        return QStringLiteral("sauv_etat_illisible");
-    case DatabaseFileCheck::Newer:
-        return QStringLiteral("sauv_etat_version");
-    case DatabaseFileCheck::Foreign:
-        return QStringLiteral("sauv_etat_etrangere");
-    case DatabaseFileCheck::Inaccessible:
-        return QStringLiteral("sauv_etat_inaccessible");
-    }
-    return QStringLiteral("sauv_etat_illisible");
+    return check ? checkStateKey(*check) : QStringLiteral("sauv_verification_en_cours");
 }
 
 QColor backupStateColor(std::optional<DatabaseFileCheck> check)
