@@ -78,12 +78,13 @@ void login(QObject *context, const QString &username, const QString &password,
         [username, password](AppDatabase &db) { return checkLogin(db, username, password); },
         [context, done = std::move(done)](const DbOutcome<LoginCheck> &outcome) {
             if (!outcome.ok()) {
-                // A message of the program's own (a cancelled creation)
+                // A message of the program's own (a cancelled creation, a file
+                // of a newer version, a failed upgrade) with its detail
                 // stands alone; a database failure follows erreur_db.
-                const QString &ownKey = outcome.failure().messageKey;
-                done(ownKey.isEmpty()
+                const DbFailure &failure = outcome.failure();
+                done(failure.messageKey.isEmpty()
                          ? LoginOutcome{false, false, QStringLiteral("erreur_db"), outcome.errorText()}
-                         : LoginOutcome{false, false, ownKey, QString()});
+                         : LoginOutcome{false, false, failure.messageKey, failure.messageDetail});
                 return;
             }
             const LoginCheck &check = outcome.value();

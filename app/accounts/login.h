@@ -57,8 +57,8 @@ struct LoginOutcome
 {
     bool ok = false;
     bool mustChangePassword = false;
-    QString errorKey;    // login_incorrect, erreur_db or init_admin_annule
-    QString errorDetail; // the database's error text after erreur_db
+    QString errorKey;    // login_incorrect, erreur_db, or a key of the opening's own
+    QString errorDetail; // the database's error text after erreur_db, or the own key's detail
 };
 
 // Interface thread. Runs checkLogin on the database worker (the first
@@ -66,8 +66,9 @@ struct LoginOutcome
 // a wrong password or an unknown user name is answered login_incorrect
 // after the same pause of kLoginFailurePauseMs (a timer, nothing blocks);
 // a database that cannot be opened or a failing lookup gives erreur_db with
-// the error's text; a creation cancelled at the password dialog gives
-// init_admin_annule alone. `done` runs on the interface thread unless `context`
+// the error's text; a message of the opening's own (a creation cancelled at
+// the password dialog, a file of a newer version, a failed upgrade) gives
+// its key and its detail. `done` runs on the interface thread unless `context`
 // has been destroyed meanwhile.
 void login(QObject *context, const QString &username, const QString &password,
            std::function<void(const LoginOutcome &)> done);

@@ -55,6 +55,9 @@ constexpr TranslationEntry kEntries[] = {
     {u"init_admin_confirmation", u"Confirmation du mot de passe", u"تأكيد كلمة المرور"},
     {u"init_admin_err_court", u"Le mot de passe doit contenir au moins 4 caractères.", u"يجب أن تحتوي كلمة المرور على 4 أحرف على الأقل."},
     {u"init_admin_err_confirmation", u"Les deux mots de passe ne correspondent pas.", u"كلمتا المرور غير متطابقتين."},
+    {u"base_err_version_recente", u"Ce fichier de données vient d'une version plus récente du programme : il n'a été ni ouvert ni modifié. Version du fichier / version de ce programme : ", u"ملف البيانات هذا من إصدار أحدث من البرنامج: لم يُفتح ولم يُعدَّل. إصدار الملف / إصدار هذا البرنامج: "},
+    {u"base_err_mise_a_jour", u"La mise à jour du fichier de données a échoué ; le fichier est resté tel qu'il était. Versions et détail : ", u"فشل تحديث ملف البيانات، وبقي الملف كما كان. الإصدارات والتفاصيل: "},
+    {u"base_err_copie_mise_a_jour", u"La copie de sécurité qui précède la mise à jour du fichier de données n'a pas pu être écrite ; le fichier n'a pas été mis à jour. Détail : ", u"تعذرت كتابة النسخة الاحتياطية التي تسبق تحديث ملف البيانات، فلم يُحدَّث الملف. التفاصيل: "},
     {u"init_admin_annule", u"Création de la base annulée : aucun mot de passe administrateur n'a été choisi.", u"تم إلغاء إنشاء قاعدة البيانات: لم يتم اختيار أي كلمة مرور للمدير."},
 
     // Side menu: pages and groups

@@ -1,5 +1,6 @@
 #include "data/database.h"
 
+#include "core/formatting.h"
 #include "core/passwords.h"
 #include "core/translations.h"
 #include "data/appdatabase.h"
@@ -99,7 +100,40 @@ void migrate(AppDatabase &db, int from, const AdminPasswordSource &adminPassword
     }
 }
 
+// A whole copy of the file, as it is before its upgrade from `version`,
+// in the configured folder (the data folder when none is configured or it
+// cannot be had). Throws "base_err_copie_mise_a_jour" when the copy cannot
+// be written: no upgrade without it.
+void keepCopyBeforeUpgrade(AppDatabase &db, const QString &dataFolder, int version)
+{
+    QString folder = dataFolder;
+    if (const auto source = databaseSettings().upgradeCopyFolder) {
+        try {
+            folder = source();
+        } catch (const DataLayerError &) {
+        }
+    }
+    const QString path = QDir(folder).filePath(upgradeCopyName(version));
+    try {
+        QFile file(path);
+        if (file.exists() || !file.open(QIODevice::WriteOnly))
+            throw DatabaseError(file.exists() ? path : file.errorString() + QStringLiteral(" : ") + path);
+        file.close();
+        keepFilePrivate(path);
+        db.execute(u"VACUUM INTO :fichier", {{QStringLiteral("fichier"), path}});
+    } catch (const DatabaseError &e) {
+        QFile::remove(path);
+        throw DatabaseError(e.message(), e.sqliteCode(), QStringLiteral("base_err_copie_mise_a_jour"), e.message());
+    }
+}
+
 } // namespace
+
+QString upgradeCopyName(int version)
+{
+    return QStringLiteral("avant_mise_a_jour_v") + QString::number(version) + u'_'
+           + appNow().toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QStringLiteral(".db");
+}
 
 void configureDatabase(DatabaseSettings settings)
 {
@@ -151,23 +185,36 @@ std::unique_ptr<Connection> openDatabaseFile(const QString &folder,
     qDebug().noquote() << QStringLiteral("SQLite : ") + path;
 
     std::unique_ptr<Connection> connection = Connection::open(path);
-    keepFilePrivate(path);
     const Session nobody;
     AppDatabase db(*connection, nobody);
-    db.execute(u"PRAGMA foreign_keys = ON");
     const int version = readUserVersion(db);
     const int target = schemaVersion();
     if (version > target) {
+        // Not even its mode is changed: the newer program keeps its file.
         throw DatabaseError(QStringLiteral("La base de données est d'une version plus récente (")
-                            + QString::number(version)
-                            + QStringLiteral(") que celle que ce programme connaît (")
-                            + QString::number(target) + QStringLiteral(")."));
+                                + QString::number(version)
+                                + QStringLiteral(") que celle que ce programme connaît (")
+                                + QString::number(target) + QStringLiteral(")."),
+                            0, QStringLiteral("base_err_version_recente"),
+                            QString::number(version) + QStringLiteral(" / ") + QString::number(target));
     }
+    keepFilePrivate(path);
+    db.execute(u"PRAGMA foreign_keys = ON");
     if (version < target) {
         AdminPasswordSource source = adminPassword;
         if (password)
             source = [password] { return password; };
-        migrate(db, version, source);
+        if (version >= 1)
+            keepCopyBeforeUpgrade(db, folder, version);
+        try {
+            migrate(db, version, source);
+        } catch (const DatabaseError &e) {
+            if (version < 1)
+                throw;
+            throw DatabaseError(e.message(), e.sqliteCode(), QStringLiteral("base_err_mise_a_jour"),
+                                QString::number(version) + QStringLiteral(" → ") + QString::number(target)
+                                    + QStringLiteral(" : ") + e.message());
+        }
     }
     return connection;
 }

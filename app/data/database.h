@@ -30,6 +30,9 @@ struct DatabaseSettings
     // folder (com.nordavel/inventaire).
     QString folder;
     AdminPasswordSource adminPassword;
+    // Folder of the copy kept before a file is brought to a newer schema
+    // (the backups' folder); none, or one that fails, means the data folder.
+    std::function<QString()> upgradeCopyFolder;
 };
 
 void configureDatabase(DatabaseSettings settings);
@@ -46,11 +49,20 @@ QString databaseFilePath();
 
 // Opens database.db in `folder` (created with its parents), switches foreign
 // keys on and brings the schema to the program's version. A new file asks
-// `adminPassword` first; cancelling creates nothing. A file of a newer
-// version, a foreign file or a failing step leaves the file as it was.
-// Throws DatabaseError.
+// `adminPassword` first; cancelling creates nothing. A file of an older
+// version is first copied whole (upgradeCopyName, in the configured
+// upgrade-copy folder); no copy, no upgrade. A file of a newer version, a
+// foreign file or a failing step leaves the file as it was.
+// Throws DatabaseError; these carry their key and detail:
+// "base_err_version_recente" ("<file's version> / <program's>"),
+// "base_err_copie_mise_a_jour" (the copy's error), "base_err_mise_a_jour"
+// ("<from> → <to> : " and SQLite's text).
 std::unique_ptr<Connection> openDatabaseFile(const QString &folder,
                                              const AdminPasswordSource &adminPassword);
+
+// "avant_mise_a_jour_v<version>_<yyyy-MM-dd_HHmmss>.db" at the application
+// clock's now.
+QString upgradeCopyName(int version);
 
 // Full path of the file, known once it has been opened in this process.
 std::optional<QString> databasePath();

@@ -21,6 +21,7 @@
 // runFileSync: any thread but the worker's own (tests and tools only; the
 // interface never waits).
 
+#include "core/formatting.h"
 #include "core/session.h"
 #include "core/threadannotations.h"
 #include "core/translations.h"
@@ -56,14 +57,16 @@ struct DbFailure
     ActionResult refusal; // for Refused
     QString messageKey;   // translation key of a message of the program's own
     int sqliteCode = 0;   // extended result code of a failure reported by SQLite
+    QString messageDetail; // what follows messageKey's text
 
     static DbFailure of(Kind kind, const DataLayerError &error)
     {
-        return DbFailure{kind, error.message(), {}, error.messageKey()};
+        return DbFailure{kind, error.message(), {}, error.messageKey(), 0, error.messageDetail()};
     }
     static DbFailure of(const DatabaseError &error)
     {
-        return DbFailure{Kind::Database, error.message(), {}, error.messageKey(), error.sqliteCode()};
+        return DbFailure{Kind::Database, error.message(), {}, error.messageKey(), error.sqliteCode(),
+                         error.messageDetail()};
     }
 
     // The text to show after "erreur_db": a message of the program's own in
@@ -73,7 +76,7 @@ struct DbFailure
     QString text() const
     {
         if (!messageKey.isEmpty())
-            return inv::tr(messageKey);
+            return inv::tr(messageKey) + isolateText(messageDetail);
         const QString key = kind == Kind::Database ? sqliteFailureKey(sqliteCode) : QString();
         return key.isEmpty() ? message : inv::tr(key) + databaseFailureDetail(message);
     }

@@ -37,18 +37,21 @@ struct ActionResult
 class DataLayerError : public std::exception
 {
 public:
-    explicit DataLayerError(QString message, QString messageKey = QString())
+    explicit DataLayerError(QString message, QString messageKey = QString(), QString messageDetail = QString())
         : m_message(std::move(message)), m_messageKey(std::move(messageKey)),
-          m_utf8(m_message.toUtf8())
+          m_messageDetail(std::move(messageDetail)), m_utf8(m_message.toUtf8())
     {
     }
     const QString &message() const noexcept { return m_message; }
     const QString &messageKey() const noexcept { return m_messageKey; }
+    // What follows the key's text (version numbers, SQLite's text).
+    const QString &messageDetail() const noexcept { return m_messageDetail; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
 private:
     QString m_message;
     QString m_messageKey;
+    QString m_messageDetail;
     QByteArray m_utf8;
 };
 
@@ -59,8 +62,9 @@ private:
 class DatabaseError : public DataLayerError
 {
 public:
-    explicit DatabaseError(QString message, int sqliteCode = 0, QString messageKey = QString())
-        : DataLayerError(std::move(message), std::move(messageKey)), m_sqliteCode(sqliteCode)
+    explicit DatabaseError(QString message, int sqliteCode = 0, QString messageKey = QString(),
+                           QString messageDetail = QString())
+        : DataLayerError(std::move(message), std::move(messageKey), std::move(messageDetail)), m_sqliteCode(sqliteCode)
     {
     }
     int sqliteCode() const noexcept { return m_sqliteCode; }

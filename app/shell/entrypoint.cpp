@@ -6,6 +6,7 @@
 #include "inventaire/app.h"
 
 #include "shell/adminpassworddialog.h"
+#include "backup/backup.h"
 #include "core/appcontext.h"
 #include "core/threadannotations.h"
 #include "shell/approot.h"
@@ -54,7 +55,7 @@ extern "C" int inventaireAppEntry(const inv::AppHost *host)
         return 1;
     inv::appContext().dataDirectory = host->dataDirectory;
     inv::appContext().printService = host->printService;
-    inv::configureDatabase({dataFolderOption(host->arguments), adminPasswordSource(*host)});
+    inv::configureDatabase({dataFolderOption(host->arguments), adminPasswordSource(*host), [] { return inv::backupFolder(); }});
 
     auto *root = new inv::AppRoot(host->window);
     auto *layout = new QVBoxLayout(host->window);

@@ -6,6 +6,7 @@
 
 #include "support/backupfixture.h"
 #include "support/scopedclock.h"
+#include "support/versiononefile.h"
 
 #include "accounts/users.h"
 #include "backup/backup.h"
@@ -159,6 +160,30 @@ TEST_F(Backups, RestoreKeepsASafetyCopyRemovesStaleJournalsAndTheNextReadSeesThe
     const DbOutcome<QString> back = restore(restored.value());
     ASSERT_FALSE(back.ok()); // a second safety copy in the same second
     EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
+}
+
+TEST_F(Backups, AFirstVersionBackupRestoresAndIsUpgradedAfterItsOwnCopy)
+{
+    if (schemaVersion() < 2)
+        GTEST_SKIP() << "the schema has a single step";
+    invtest::ScopedClock clock(QDate(2025, 6, 1), QTime(8, 0, 0));
+    addCategory(QStringLiteral("AAA"));
+    const QString old = QDir(backupDir()).filePath(QStringLiteral("ancienne.db"));
+    ASSERT_TRUE(QFile::copy(invtest::versionOneFixture(), old));
+    const auto rows = invtest::versionOneRows(old);
+    EXPECT_EQ(checkDatabaseFile(old), DatabaseFileCheck::Usable);
+
+    const DbOutcome<QString> restored = restore(old);
+    ASSERT_TRUE(restored.ok()) << restored.errorText().toStdString();
+    // The next statement opens the restored file and brings it up to date,
+    // after a copy of it as it came.
+    EXPECT_EQ(sync([](AppDatabase &db) { return db.queryScalar(u"PRAGMA user_version"); }),
+              std::optional<QString>(QString::number(schemaVersion())));
+    EXPECT_EQ(invtest::versionOneRows(databaseFile()), rows);
+    const QString copy = QDir(backupDir()).filePath(QStringLiteral("avant_mise_a_jour_v1_2025-06-01_090000.db"));
+    ASSERT_TRUE(QFileInfo::exists(copy)) << namesOf(listBackups()).join(u' ').toStdString();
+    EXPECT_EQ(invtest::versionOneRows(copy), rows);
+    EXPECT_EQ(contentOf(old), contentOf(invtest::versionOneFixture())); // the backup itself untouched
 }
 
 TEST_F(Backups, FilesThatAreNotCompleteDatabasesOfTheApplicationAreRefusedBeforeAnythingChanges)

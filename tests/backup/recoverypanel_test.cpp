@@ -15,6 +15,9 @@
 #include "backup/recoverypanel.h"
 #include "core/appstate.h"
 #include "core/translations.h"
+#include "core/formatting.h"
+#include "data/connection.h"
+#include "data/schema.h"
 #include "frame/fittedlabel.h"
 
 #include <QDir>
@@ -154,6 +157,30 @@ TEST_F(LoginRecovery, WrongPasswordOrReadableDatabaseOffersNothing)
 // A database file that SQLite cannot read is named in the interface
 // language, SQLite's own text kept after it as the detail: a file that is
 // not a database at all, and one whose pages are damaged.
+TEST_F(LoginRecovery, AFileOfANewerVersionIsRefusedNamingBothVersions)
+{
+    addCategory(QStringLiteral("AAA"));
+    closeDatabase();
+    DatabaseWorker::instance().drain();
+    {
+        const auto connection = Connection::open(databaseFilePath());
+        AppDatabase(*connection, Session{}).execute(QStringLiteral("PRAGMA user_version = ") + QString::number(schemaVersion() + 3));
+    }
+    for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        SCOPED_TRACE(language.toStdString());
+        shown.close();
+        AppState::instance().setCurrentLanguage(language);
+        shown.open(QSize(1100, 820));
+        LoginPage *login = attemptLogin(kAdminPassword);
+        ASSERT_TRUE(login);
+        EXPECT_EQ(login->errorKey(), QStringLiteral("base_err_version_recente"));
+        const QString text = find<QLabel>(QStringLiteral("login_erreur"))->text();
+        EXPECT_EQ(text, trIn(language, u"base_err_version_recente")
+                            + isolateText(QString::number(schemaVersion() + 3) + QStringLiteral(" / ")
+                                          + QString::number(schemaVersion())));
+    }
+}
+
 TEST_F(LoginRecovery, UnreadableDatabaseIsToldInTheInterfaceLanguage)
 {
     struct Case

@@ -159,13 +159,19 @@ TEST(DatabaseFile, NewerVersionIsRefusedAndUntouched)
         AppDatabase(*connection, Session{}).execute(u"PRAGMA user_version = 7");
     }
     const QString path = dir.filePath(QStringLiteral("database.db"));
+    // Readable by others: a newer program's file keeps even its mode.
+    const QFile::Permissions permissionsBefore = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther;
+    QFile::setPermissions(path, permissionsBefore);
     const QByteArray before = readFile(path);
     try {
         openDatabaseFile(dir.path(), fixedPassword());
         FAIL() << "expected DatabaseError";
     } catch (const DatabaseError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("version plus récente"))) << e.what();
+        EXPECT_EQ(e.messageKey(), QStringLiteral("base_err_version_recente"));
+        EXPECT_EQ(e.messageDetail(), QStringLiteral("7 / ") + QString::number(schemaVersion()));
     }
+    EXPECT_TRUE(QFile::permissions(path).testFlag(QFile::ReadOther));
     EXPECT_EQ(readFile(path), before);
 }
 

@@ -11,6 +11,7 @@
 #include "support/scopedclock.h"
 
 #include "backup/backup.h"
+#include "data/database.h"
 
 #include <QTemporaryDir>
 
@@ -23,6 +24,10 @@ protected:
     {
         PageTest::SetUp();
         inv::setBackupFolder(m_backups.path());
+        // As the program has it: the copy before an upgrade beside the backups.
+        inv::DatabaseSettings settings = inv::databaseSettings();
+        settings.upgradeCopyFolder = [] { return inv::backupFolder(); };
+        inv::configureDatabase(std::move(settings));
     }
     void TearDown() override
     {
