@@ -2,8 +2,6 @@
 
 #include "common/consultation.h"
 #include "common/datatablecard.h"
-#include "common/datetimepick.h"
-#include "common/entityformdialog.h"
 #include "common/loadarea.h"
 #include "common/markfreefield.h"
 #include "common/searchpicker.h"
@@ -16,7 +14,6 @@
 #include "core/translations.h"
 #include "data/databaseworker.h"
 #include "frame/messagebar.h"
-#include "frame/navigation.h"
 #include "frame/pageframe.h"
 #include "stock/movements/availability.h"
 #include "stock/vouchers/vouchernumbers.h"
@@ -24,7 +21,6 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
