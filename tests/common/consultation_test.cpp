@@ -14,6 +14,7 @@
 #include "stock/purchases/purchaseeditorpage.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -158,6 +159,45 @@ TEST_F(ConsultationTest, PickersOfAVoucherSeenOnlyOfferNothing)
     QTest::keyClick(find<SearchPicker>(QStringLiteral("achat_produit")), Qt::Key_Return);
     page->addFromEntry();
     EXPECT_TRUE(page->entries().isEmpty());
+}
+
+// The voucher date of an editor seen only keeps its value: neither a click
+// in the field nor its calendar icon (a button or the field's own action)
+// opens the calendar.
+TEST_F(ConsultationTest, VoucherDateSeenOnlyOpensNoCalendar)
+{
+    struct DateCase
+    {
+        const char *route;
+        const char *pageKey;
+        const char *dateKey;
+    };
+    const DateCase cases[] = {
+        {"/bon_achat", "bon_achat", "achat_date"},
+        {"/bon_decharge", "bon_decharge", "mvt_date"},
+        {"/bon_reforme", "bon_reforme", "mvt_date"},
+    };
+    for (const DateCase &c : cases) {
+        SCOPED_TRACE(c.route);
+        login(invtest::userSession({{QString::fromUtf8(c.pageKey), true, false}}));
+        show(buildPage(QString::fromUtf8(c.route), QVariant()));
+        const QString dateKey = QString::fromUtf8(c.dateKey);
+        ASSERT_TRUE(waitFor([&] {
+            auto *field = find<QLineEdit>(dateKey);
+            return field && !field->text().isEmpty();
+        }));
+        auto *field = find<QLineEdit>(dateKey);
+        const QString shown = field->text();
+
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        if (auto *button = field->findChild<QAbstractButton *>(dateKey + QStringLiteral("_bouton")))
+            button->click(); // ignored when disabled, as a user's click would be
+        for (QAction *action : field->actions())
+            action->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(find(QStringLiteral("selecteur_date")), nullptr);
+        EXPECT_EQ(field->text(), shown);
+    }
 }
 
 // Pictures of the purchase and hand-over editors seen only, in French and

@@ -2,8 +2,6 @@
 
 #include "common/consultation.h"
 #include "common/datatablecard.h"
-#include "common/datetimepick.h"
-#include "common/entityformdialog.h"
 #include "common/loadarea.h"
 #include "common/markfreefield.h"
 #include "common/searchpicker.h"
@@ -16,7 +14,6 @@
 #include "core/translations.h"
 #include "data/databaseworker.h"
 #include "frame/messagebar.h"
-#include "frame/navigation.h"
 #include "frame/pageframe.h"
 #include "stock/movements/availability.h"
 #include "stock/vouchers/vouchernumbers.h"
@@ -24,7 +21,6 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,8 +32,6 @@ namespace inv {
 
 namespace {
 
-// Fields of a group stand side by side from this window width.
-constexpr int kWideWindow = 1100;
 constexpr int kQuantityWidth = 110;
 constexpr int kLineHeight = 64;
 
@@ -64,7 +58,7 @@ QLabel *fieldLabel(QWidget *parent)
 } // namespace
 
 MovementEditorPage::MovementEditorPage(const MovementKind &kind, const QVariant &argument, QWidget *parent)
-    : QWidget(parent), m_kind(kind), m_argument(argument), m_date(appNow())
+    : VoucherEditor(QStringLiteral("mvt"), canModify(kind.voucherPage), parent), m_kind(kind), m_argument(argument)
 {
     setObjectName(QStringLiteral("editeur_mouvement"));
     m_form = new QWidget;
@@ -74,23 +68,7 @@ MovementEditorPage::MovementEditorPage(const MovementKind &kind, const QVariant 
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(m_form);
-    m_area = new LoadArea(scroll, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_area);
-    // Leaving with lines not saved asks first (the lines would be lost).
-    setLeaveCheck(this, [this](std::function<void()> leave) {
-        if (m_rows.isEmpty() || m_saved) {
-            leave();
-            return;
-        }
-        confirmAction(this, inv::tr(u"achats_quitter_question").toHtmlEscaped(), inv::tr(u"achats_quitter"),
-                      [leave = std::move(leave)](bool confirmed) {
-                          if (confirmed)
-                              leave();
-                      },
-                      QStringLiteral("mvt_quitter_confirmer"), QStringLiteral("logout"));
-    });
+    setContent(scroll);
     connect(&AppState::instance(), &AppState::languageChanged, this, &MovementEditorPage::retranslate);
     retranslate();
     load();
@@ -129,7 +107,7 @@ void MovementEditorPage::buildForm()
     auto *column = new QVBoxLayout(m_form);
     column->setContentsMargins(0, 0, 8, 16);
     column->setSpacing(14);
-    const bool modifiable = canModify(m_kind.voucherPage);
+    const bool modifiable = canModifyVoucher();
     if (!modifiable)
         column->addWidget(consultationBanner(m_form));
 
@@ -145,7 +123,7 @@ void MovementEditorPage::buildForm()
             fl->setContentsMargins(0, 0, 0, 0);
             fl->setSpacing(4);
             QLabel *label = fieldLabel(field);
-            m_labels.append({label, key});
+            addLabel(label, key);
             fl->addWidget(label);
             widget->setParent(field);
             fl->addWidget(widget);
@@ -155,24 +133,24 @@ void MovementEditorPage::buildForm()
                 m_lotField = field;
         }
         column->addWidget(row);
-        m_groups.append(row);
+        addGroup(rowLayout);
         return row;
     };
 
     m_number = new QLineEdit;
     m_number->setObjectName(QStringLiteral("mvt_num"));
     keepFreeOfInvisibleMarks(m_number);
-    m_dateField = new QLineEdit;
-    m_dateField->setObjectName(QStringLiteral("mvt_date"));
-    m_dateField->setReadOnly(true);
-    m_dateField->setCursor(Qt::PointingHandCursor);
-    m_dateField->installEventFilter(this);
-    QAction *calendar = m_dateField->addAction(materialIcon(QStringLiteral("calendar_today"), theme::kAccent),
-                                               QLineEdit::TrailingPosition);
-    connect(calendar, &QAction::triggered, this, &MovementEditorPage::pickDate);
+    auto *dateField = new QLineEdit;
+    dateField->setObjectName(QStringLiteral("mvt_date"));
+    dateField->setReadOnly(true);
+    dateField->setCursor(Qt::PointingHandCursor);
+    QAction *calendar = dateField->addAction(materialIcon(QStringLiteral("calendar_today"), theme::kAccent),
+                                             QLineEdit::TrailingPosition);
+    connect(calendar, &QAction::triggered, this, &MovementEditorPage::pickVoucherDate);
+    setDateField(dateField);
 
     QList<std::tuple<QString, QWidget *, int>> header{{QStringLiteral("mvt_numero"), m_number, 2},
-                                                      {QStringLiteral("col_date"), m_dateField, 2}};
+                                                      {QStringLiteral("col_date"), dateField, 2}};
     if (isWriteOff()) {
         m_writeOffMotif = new QComboBox;
         m_writeOffMotif->setObjectName(QStringLiteral("mvt_motif_reforme"));
@@ -209,7 +187,7 @@ void MovementEditorPage::buildForm()
 
     auto *section = new QLabel(m_form);
     section->setProperty("role", QStringLiteral("titre_section"));
-    m_labels.append({section, QStringLiteral("achats_produits")});
+    addLabel(section, QStringLiteral("achats_produits"));
     column->addSpacing(6);
     column->addWidget(section);
 
@@ -275,75 +253,50 @@ void MovementEditorPage::buildForm()
     m_table->view()->setObjectName(QStringLiteral("tableau_vue"));
     column->addWidget(m_table);
 
-    m_valider = new QPushButton(materialIcon(QStringLiteral("check"), Qt::white), QString());
-    m_valider->setObjectName(QStringLiteral("mvt_valider"));
-    m_valider->setProperty("variant", QStringLiteral("success"));
-    m_valider->setCursor(Qt::PointingHandCursor);
-    m_valider->setMinimumHeight(40);
-    connect(m_valider, &QPushButton::clicked, this, &MovementEditorPage::save);
+    QPushButton *validate = createValidateButton();
+    validate->setMinimumHeight(40);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    bottom->addWidget(m_valider);
+    bottom->addWidget(validate);
     column->addLayout(bottom);
     column->addStretch(1);
     m_add->setEnabled(modifiable);
     if (!modifiable)
         setInputsReadOnly(m_form);
-    updateValider();
-}
-
-bool MovementEditorPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_dateField && event->type() == QEvent::MouseButtonRelease && canModify(m_kind.voucherPage))
-        pickDate();
-    return QWidget::eventFilter(watched, event);
-}
-
-void MovementEditorPage::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    relayoutGroups();
-}
-
-void MovementEditorPage::relayoutGroups()
-{
-    const bool wide = window()->width() >= kWideWindow;
-    for (QWidget *row : std::as_const(m_groups))
-        static_cast<QBoxLayout *>(row->layout())->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 // --- Loading ----------------------------------------------------------------------
 
 void MovementEditorPage::load()
 {
-    m_area->showLoading();
+    loadArea()->showLoading();
     const MovementKind &kind = m_kind;
     dbRead(
         this,
         [&kind](AppDatabase &db) {
-            Loaded data;
-            data.number = proposeVoucherNumber(db, kind.table, kind.numberColumn, kind.prefix);
-            data.offices = listOffices(db);
+            Loaded read;
+            read.number = proposeVoucherNumber(db, kind.table, kind.numberColumn, kind.prefix);
+            read.offices = listOffices(db);
             if (kind.kind == u"decharge")
-                data.nearest = nearestExpiryByProduct(db);
-            data.products = listMovementProducts(db, kind, std::nullopt);
-            return data;
+                read.nearest = nearestExpiryByProduct(db);
+            read.products = listMovementProducts(db, kind, std::nullopt);
+            return read;
         },
         [this](DbOutcome<Loaded> &outcome) {
             if (!outcome.ok()) {
-                m_area->showError(outcome.errorText());
+                loadArea()->showError(outcome.errorText());
                 return;
             }
             loaded(std::move(outcome.value()));
         });
-    connect(m_area, &LoadArea::retryRequested, this, &MovementEditorPage::load, Qt::UniqueConnection);
+    connect(loadArea(), &LoadArea::retryRequested, this, &MovementEditorPage::load, Qt::UniqueConnection);
 }
 
-void MovementEditorPage::loaded(Loaded data)
+void MovementEditorPage::loaded(Loaded read)
 {
-    m_number->setText(data.number);
-    m_offices = std::move(data.offices);
-    m_nearest = std::move(data.nearest);
+    m_number->setText(read.number);
+    m_offices = std::move(read.offices);
+    m_nearest = std::move(read.nearest);
     if (m_office) {
         QStringList labels;
         for (const TextRow &office : std::as_const(m_offices))
@@ -357,7 +310,7 @@ void MovementEditorPage::loaded(Loaded data)
         for (const TextRow &office : std::as_const(m_offices))
             m_provenanceBox->addItem(officeLabel(office), office.text(u"id").toLongLong());
     }
-    setProducts(std::move(data.products));
+    setProducts(std::move(read.products));
 
     // The expiry alerts' "Réformer": one store line of that product and lot.
     if (isWriteOff() && m_argument.metaType().id() == QMetaType::QVariantMap) {
@@ -375,11 +328,11 @@ void MovementEditorPage::loaded(Loaded data)
         }
         m_pendingLot.reset();
     }
-    m_loading = false;
-    refreshDate();
+    setLoading(false);
+    showDate();
     refreshLines();
-    m_area->showContent();
-    relayoutGroups();
+    loadArea()->showContent();
+    updateLayout();
 }
 
 void MovementEditorPage::reloadProducts()
@@ -495,7 +448,7 @@ bool MovementEditorPage::addExactCode(const QString &text)
 
 void MovementEditorPage::addLine(std::optional<int> product, std::optional<double> quantity)
 {
-    if (!canModify(m_kind.voucherPage))
+    if (!canModifyVoucher())
         return;
     const std::optional<int> index = product ? product : m_selected;
     if (!index || *index < 0 || *index >= m_products.size()) {
@@ -544,7 +497,7 @@ void MovementEditorPage::addLine(std::optional<int> product, std::optional<doubl
 
 void MovementEditorPage::removeLine(int row)
 {
-    if (row < 0 || row >= m_rows.size() || !canModify(m_kind.voucherPage))
+    if (row < 0 || row >= m_rows.size() || !canModifyVoucher())
         return;
     m_rows.removeAt(row);
     refreshLines();
@@ -598,7 +551,7 @@ void MovementEditorPage::refreshLines()
         cells.append({QString(), std::nullopt});
         rows.append(cells);
     }
-    const bool modifiable = canModify(m_kind.voucherPage);
+    const bool modifiable = canModifyVoucher();
     m_table->setActionColumn(actionColumn, [this, modifiable](int row) {
         return QList<RowAction>{{QStringLiteral("mvt_supprimer_") + QString::number(row), QStringLiteral("delete"),
                                  theme::kError, inv::tr(u"supprimer"), [this, row] { removeLine(row); }, modifiable}};
@@ -631,28 +584,11 @@ void MovementEditorPage::refreshLines()
     m_table->setFixedHeight(44 + kLineHeight * int(qMax<qsizetype>(2, m_rows.size())) + 6);
 }
 
-// --- Date -------------------------------------------------------------------------
-
-void MovementEditorPage::refreshDate()
-{
-    m_dateField->setText(isolateLtr(formatDateTime(m_date)));
-}
-
-void MovementEditorPage::pickDate()
-{
-    pickDateTime(this, m_date, [this](const QString &stored) {
-        if (const std::optional<QDateTime> chosen = parseDateTime(stored)) {
-            m_date = *chosen;
-            refreshDate();
-        }
-    });
-}
-
 // --- Saving -----------------------------------------------------------------------
 
 void MovementEditorPage::save()
 {
-    if (m_saving || m_loading)
+    if (isBusy() || isLoading())
         return;
     for (LineRow &row : m_rows) {
         const std::optional<double> quantity = parseDecimal(row.quantityText);
@@ -676,11 +612,9 @@ void MovementEditorPage::save()
             }
         }
     }
-    m_saving = true;
-    updateValider();
     MovementVoucher voucher;
     voucher.number = m_number->text();
-    voucher.date = formatTimestamp(m_date);
+    voucher.date = formatTimestamp(voucherDate());
     if (m_chosenOffice)
         voucher.officeId = m_offices[*m_chosenOffice].text(u"id").toLongLong();
     voucher.motif = motif();
@@ -691,40 +625,15 @@ void MovementEditorPage::save()
     for (const LineRow &row : std::as_const(m_rows))
         voucher.lines.append(row.line);
     const MovementKind &kind = m_kind;
-    dbCall(
-        this, [&kind, voucher](AppDatabase &db) { return saveMovement(db, kind, voucher); },
-        [this](const DbOutcome<ActionResult> &outcome) {
-            m_saving = false;
-            updateValider();
-            if (!outcome.ok()) {
-                showMessage(this, inv::tr(u"erreur_db") + outcome.errorText(), false);
-                return;
-            }
-            const ActionResult &result = outcome.value();
-            if (!result.ok || !result.value) {
-                showMessage(this, inv::tr(result.messageKey) + result.detail, false);
-                return;
-            }
-            showMessage(this, inv::tr(result.messageKey));
-            m_saved = true;
-            navigateTo(this, QStringLiteral("/historique_") + m_kind.kind.toString() + QStringLiteral("_detail"),
-                       QVariant::fromValue<qint64>(*result.value));
-        });
-}
-
-void MovementEditorPage::updateValider()
-{
-    // Without the right to modify the page the save is not offered (the
-    // write guard would refuse it anyway).
-    m_valider->setEnabled(!m_saving && canModify(m_kind.voucherPage));
+    saveVoucher([&kind, voucher](AppDatabase &db) { return saveMovement(db, kind, voucher); },
+                QStringLiteral("/historique_") + m_kind.kind.toString() + QStringLiteral("_detail"));
 }
 
 // --- Language ---------------------------------------------------------------------
 
 void MovementEditorPage::retranslate()
 {
-    for (const auto &[label, key] : std::as_const(m_labels))
-        label->setText(inv::tr(key));
+    retranslateShell();
     if (m_writeOffMotif) {
         for (int i = 0; i < m_writeOffMotif->count(); ++i)
             m_writeOffMotif->setItemText(i, inv::tr(QStringLiteral("motif_") + m_writeOffMotif->itemData(i).toString()));
@@ -735,13 +644,12 @@ void MovementEditorPage::retranslate()
     if (m_lot && m_lot->count() > 0)
         m_lot->setItemText(0, inv::tr(u"mvt_sans_lot"));
     m_add->setText(inv::tr(u"ajouter").toUpper());
-    m_valider->setText(inv::tr(u"achats_valider").toUpper());
-    if (!m_loading) {
+    if (!isLoading()) {
         for (LineRow &row : m_rows) {
             if (isWriteOff() && !row.line.officeId)
                 row.line.officeLabel = inv::tr(u"mvt_magasin");
         }
-        refreshDate();
+        showDate();
         refreshLines();
     }
 }

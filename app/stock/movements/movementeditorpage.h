@@ -9,14 +9,13 @@
 // written before "Valider". Opened without the right to modify, it says so
 // at its top and its inputs are read-only. Interface thread.
 
+#include "common/vouchereditor.h"
 #include "stock/movements/movements.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QVariant>
-#include <QWidget>
 
 #include <optional>
 
@@ -28,10 +27,9 @@ class QPushButton;
 namespace inv {
 
 class DataTableCard;
-class LoadArea;
 class SearchPicker;
 
-class MovementEditorPage : public QWidget
+class MovementEditorPage : public VoucherEditor
 {
     Q_OBJECT
 public:
@@ -53,8 +51,6 @@ public:
     };
 
     const MovementKind &kind() const { return m_kind; }
-    bool isLoading() const { return m_loading; }
-    bool isSaving() const { return m_saving; }
     const QList<MovementProduct> &products() const { return m_products; }
     const QList<LineRow> &lineRows() const { return m_rows; }
     std::optional<qint64> provenance() const { return m_provenance; }
@@ -64,16 +60,15 @@ public:
     // the list (the selected one when none) with `quantity` (the quantity
     // field when none).
     void addLine(std::optional<int> product = std::nullopt, std::optional<double> quantity = std::nullopt);
-    void save();
+    void save() override;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool hasUnsavedWork() const override { return !m_rows.isEmpty(); }
 
 private:
     struct Loaded;
     void load();
-    void loaded(Loaded data);
+    void loaded(Loaded read);
     void buildForm();
     void reloadProducts();
     void setProducts(QList<MovementProduct> products);
@@ -84,11 +79,7 @@ private:
     bool addExactCode(const QString &text);
     void removeLine(int row);
     void refreshLines();
-    void refreshDate();
-    void pickDate();
-    void updateValider();
     void retranslate();
-    void relayoutGroups();
     QString provenanceText(const MovementLine &line) const;
     QString officeText(qint64 officeId) const;
     bool isWriteOff() const;
@@ -96,10 +87,6 @@ private:
 
     const MovementKind &m_kind;
     QVariant m_argument;
-    bool m_loading = true;
-    bool m_saving = false;
-    bool m_saved = false; // the voucher is written: leaving loses nothing
-    QDateTime m_date;
     TextRows m_offices;
     std::optional<int> m_chosenOffice; // index in m_offices
     std::optional<qint64> m_provenance; // write-offs: none = the store
@@ -113,12 +100,8 @@ private:
     int m_lotsRequest = 0;
 
     QPointer<QWidget> m_frame;
-    LoadArea *m_area = nullptr;
     QWidget *m_form = nullptr;
-    QList<QWidget *> m_groups; // rows of fields, side by side when wide
-    QList<QPair<QLabel *, QString>> m_labels; // label and its key
     QLineEdit *m_number = nullptr;
-    QLineEdit *m_dateField = nullptr;
     SearchPicker *m_office = nullptr;
     QComboBox *m_writeOffMotif = nullptr;
     QLineEdit *m_returnMotif = nullptr;
@@ -132,7 +115,6 @@ private:
     QPushButton *m_add = nullptr;
     DataTableCard *m_table = nullptr;
     QList<QLineEdit *> m_quantityEdits;
-    QPushButton *m_valider = nullptr;
 };
 
 } // namespace inv

@@ -68,15 +68,15 @@ QWidget *cellHolder(QWidget *content)
 } // namespace
 
 PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget *parent)
-    : QWidget(parent), m_voucherId(voucherId),
-      m_canModify(canModify(voucherId ? u"historique_achat" : u"bon_achat")), m_date(appNow())
+    : VoucherEditor(QStringLiteral("achat"), canModify(voucherId ? u"historique_achat" : u"bon_achat"), parent),
+      m_voucherId(voucherId)
 {
     setObjectName(QStringLiteral("editeur_achat"));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    if (!m_canModify)
+    if (!canModifyVoucher())
         column->addWidget(consultationBanner());
 
     auto labelled = [this](const QString &key, QWidget *field) {
@@ -91,7 +91,7 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
         label->setProperty("role", QStringLiteral("muet"));
         layout->addWidget(label);
         layout->addWidget(field);
-        m_labels.append({label, key});
+        addLabel(label, key);
         return box;
     };
     auto group = [this, column] {
@@ -100,7 +100,7 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
         auto *layout = new QBoxLayout(QBoxLayout::LeftToRight, card);
         layout->setContentsMargins(18, 14, 18, 16);
         layout->setSpacing(12);
-        m_groups.append(layout);
+        addGroup(layout);
         column->addWidget(card);
         return layout;
     };
@@ -110,10 +110,10 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     m_number->setObjectName(QStringLiteral("achat_num"));
     keepFreeOfInvisibleMarks(m_number);
     QToolButton *dateButton = nullptr;
-    m_dateField = dateFieldWithButton(QStringLiteral("achat_date"), dateButton);
+    QLineEdit *dateField = dateFieldWithButton(QStringLiteral("achat_date"), dateButton);
     dateButton->setIcon(materialIcon(QStringLiteral("calendar_today")));
     connect(dateButton, &QToolButton::clicked, this, &PurchaseEditorPage::pickVoucherDate);
-    m_dateField->installEventFilter(this);
+    setDateField(dateField);
     SearchPickerConfig suppliers;
     suppliers.key = QStringLiteral("achat_fournisseur");
     suppliers.hintKey = QStringLiteral("achats_recherche_fournisseur");
@@ -129,8 +129,8 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     connect(m_supplier, &QLineEdit::textEdited, this, [this] { m_supplierId.reset(); });
     QBoxLayout *header = group();
     header->addWidget(labelled(QStringLiteral("achats_numero"), m_number), 1);
-    header->addWidget(labelled(QStringLiteral("col_date"), m_dateField), 1);
-    m_dateField->setMinimumWidth(190); // the whole date and time, in either font
+    header->addWidget(labelled(QStringLiteral("col_date"), dateField), 1);
+    dateField->setMinimumWidth(190); // the whole date and time, in either font
     header->addWidget(labelled(QStringLiteral("achats_fournisseur"), m_supplier), 4);
 
     m_section = new QLabel;
@@ -197,7 +197,7 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
         remove.icon = QStringLiteral("delete");
         remove.color = numbered ? theme::kMuted : theme::kError;
         remove.tooltip = inv::tr(numbered ? u"achats_err_ligne_numeros" : u"supprimer");
-        remove.enabled = !numbered && m_canModify;
+        remove.enabled = !numbered && canModifyVoucher();
         remove.trigger = [this, row] { removeLine(row); };
         return {remove};
     });
@@ -206,14 +206,8 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     // Buttons.
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_validate = new QPushButton(materialIcon(QStringLiteral("check"), Qt::white), QString());
-    m_validate->setObjectName(QStringLiteral("achat_valider"));
-    m_validate->setProperty("variant", QStringLiteral("success"));
-    m_validate->setCursor(Qt::PointingHandCursor);
-    connect(m_validate, &QPushButton::clicked, this, &PurchaseEditorPage::save);
-    m_validate->setEnabled(m_canModify); // seeing the page is not the right to save
-    m_add->setEnabled(m_canModify);
-    buttons->addWidget(m_validate);
+    m_add->setEnabled(canModifyVoucher());
+    buttons->addWidget(createValidateButton());
     if (m_voucherId) {
         m_cancel = new QPushButton;
         m_cancel->setObjectName(QStringLiteral("achat_annuler"));
@@ -226,7 +220,7 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     buttons->addStretch(1);
     column->addLayout(buttons);
     column->addStretch(1);
-    if (!m_canModify)
+    if (!canModifyVoucher())
         setInputsReadOnly(content);
 
     auto *scroll = new QScrollArea;
@@ -236,13 +230,8 @@ PurchaseEditorPage::PurchaseEditorPage(std::optional<qint64> voucherId, QWidget 
     scroll->setWidget(content);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     content->setAutoFillBackground(false);
-    m_area = new LoadArea(scroll, this);
-    connect(m_area, &LoadArea::retryRequested, this, &PurchaseEditorPage::load);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_area);
+    connect(setContent(scroll), &LoadArea::retryRequested, this, &PurchaseEditorPage::load);
 
-    setLeaveCheck(this, [this](std::function<void()> leave) { askBeforeLeaving(std::move(leave)); });
     connect(&AppState::instance(), &AppState::languageChanged, this, &PurchaseEditorPage::retranslate);
     retranslate();
     showDate();
@@ -262,13 +251,13 @@ QWidget *PurchaseEditorPage::create(std::optional<qint64> voucherId)
 
 void PurchaseEditorPage::load()
 {
-    m_loading = true;
-    m_area->showLoading();
+    setLoading(true);
+    loadArea()->showLoading();
     dbRead(this, [id = m_voucherId](AppDatabase &db) { return loadPurchaseEditor(db, id); },
            [this](DbOutcome<PurchaseEditorData> outcome) {
-               m_loading = false;
+               setLoading(false);
                if (!outcome.ok()) {
-                   m_area->showError(outcome.errorText());
+                   loadArea()->showError(outcome.errorText());
                    return;
                }
                showLoaded(std::move(outcome.value()));
@@ -284,7 +273,7 @@ void PurchaseEditorPage::showLoaded(PurchaseEditorData loaded)
     m_number->setText(loaded.voucher.number);
     if (m_voucherId) {
         if (const std::optional<QDateTime> stored = parseDateTime(loaded.voucher.date))
-            m_date = *stored;
+            setVoucherDate(*stored);
         QString supplierName;
         m_supplierId.reset();
         for (const TextRow &s : m_suppliers) {
@@ -301,7 +290,7 @@ void PurchaseEditorPage::showLoaded(PurchaseEditorData loaded)
     }
     showDate();
     showLines();
-    m_area->showContent();
+    loadArea()->showContent();
     updateLayout();
 }
 
@@ -335,7 +324,7 @@ void PurchaseEditorPage::productChosen(int option)
 bool PurchaseEditorPage::addByExactCode(const QString &text)
 {
     const QString code = text.trimmed().toLower();
-    if (code.isEmpty() || !m_canModify)
+    if (code.isEmpty() || !canModifyVoucher())
         return false;
     for (int i = 0; i < m_products.size(); ++i) {
         if (m_products[i][u"code"].toLower() == code) {
@@ -348,7 +337,7 @@ bool PurchaseEditorPage::addByExactCode(const QString &text)
 
 void PurchaseEditorPage::addFromEntry()
 {
-    if (!m_canModify)
+    if (!canModifyVoucher())
         return;
     if (!m_selected) {
         showError(this, QStringLiteral("achats_err_produit"));
@@ -400,7 +389,7 @@ void PurchaseEditorPage::resetEntry()
 
 void PurchaseEditorPage::removeLine(int row)
 {
-    if (!m_canModify || row < 0 || row >= m_entries.size() || m_entries[row].line.numbers > 0)
+    if (!canModifyVoucher() || row < 0 || row >= m_entries.size() || m_entries[row].line.numbers > 0)
         return;
     m_entries.removeAt(row);
     markChanged();
@@ -462,7 +451,7 @@ void PurchaseEditorPage::showLines()
         m_total->setFont(bold);
         place(int(m_entries.size()), SubtotalColumn, cellHolder(m_total));
     }
-    if (!m_canModify)
+    if (!canModifyVoucher())
         setInputsReadOnly(m_table);
     const int shown = m_entries.isEmpty() ? 0 : int(m_entries.size()) + 1;
     m_table->setFixedHeight(kHeaderHeight + 4 + (shown > 0 ? shown * kRowHeight : 90));
@@ -554,11 +543,6 @@ void PurchaseEditorPage::showTotals()
         m_total->setText(isolateLtr(formatAmount(entriesTotal(m_entries))));
 }
 
-void PurchaseEditorPage::showDate()
-{
-    m_dateField->setText(isolateLtr(formatDateTime(m_date)));
-}
-
 void PurchaseEditorPage::showEntryExpiry()
 {
     m_expiryField->setText(m_entryExpiry.isEmpty() ? QString() : isolateLtr(displayDate(m_entryExpiry)));
@@ -567,38 +551,26 @@ void PurchaseEditorPage::showEntryExpiry()
     m_expiryButton->setToolTip(set ? inv::tr(u"achats_effacer_peremption") : QString());
 }
 
-void PurchaseEditorPage::pickVoucherDate()
-{
-    if (!m_canModify)
-        return;
-    pickDateTime(this, m_date, [this](const QString &stored) {
-        if (const std::optional<QDateTime> chosen = parseDateTime(stored)) {
-            m_date = *chosen;
-            showDate();
-        }
-    });
-}
-
 void PurchaseEditorPage::pickEntryExpiry()
 {
-    if (!m_canModify)
+    if (!canModifyVoucher())
         return;
     const std::optional<QDateTime> current = parseDateTime(m_entryExpiry);
-    pickDay(this, current ? current->date() : m_date.date(),
+    pickDay(this, current ? current->date() : voucherDate().date(),
             [this](const QString &day) {
                 m_entryExpiry = day;
                 showEntryExpiry();
             },
-            m_date.date());
+            voucherDate().date());
 }
 
 void PurchaseEditorPage::pickLineExpiry(int row)
 {
-    if (!m_canModify || row < 0 || row >= m_entries.size())
+    if (!canModifyVoucher() || row < 0 || row >= m_entries.size())
         return;
     const std::optional<QDateTime> current = parseDateTime(m_entries[row].line.expiry);
     const qint64 productId = m_entries[row].line.productId;
-    pickDay(this, current ? current->date() : m_date.date(),
+    pickDay(this, current ? current->date() : voucherDate().date(),
             [this, row, productId](const QString &day) {
                 // The rows may have changed while the calendar was open.
                 if (row >= m_entries.size() || m_entries[row].line.productId != productId)
@@ -607,12 +579,12 @@ void PurchaseEditorPage::pickLineExpiry(int row)
                 markChanged();
                 showLines();
             },
-            m_date.date());
+            voucherDate().date());
 }
 
 void PurchaseEditorPage::save()
 {
-    if (m_busy || m_loading || !m_canModify)
+    if (isBusy() || isLoading() || !canModifyVoucher())
         return;
     QList<PurchaseEntry> entries = m_entries;
     const ActionResult read = readPurchaseEntries(entries);
@@ -623,7 +595,7 @@ void PurchaseEditorPage::save()
     PurchaseVoucher voucher;
     voucher.id = m_voucherId;
     voucher.number = m_number->text();
-    voucher.date = formatTimestamp(m_date);
+    voucher.date = formatTimestamp(voucherDate());
     // Only a supplier of the list: the one chosen (or loaded), else the
     // first whose name is the text typed, whatever the case.
     voucher.supplierId = m_supplierId;
@@ -636,27 +608,8 @@ void PurchaseEditorPage::save()
     }
     for (const PurchaseEntry &entry : std::as_const(entries))
         voucher.lines.append(entry.line);
-    setBusy(true);
-    dbCall(this, [voucher](AppDatabase &db) { return savePurchase(db, voucher); },
-           [this](const DbOutcome<ActionResult> &outcome) {
-               setBusy(false);
-               ActionResult result = actionResultOf(outcome);
-               if (!outcome.ok() && outcome.failure().kind == DbFailure::Kind::AccessDenied)
-                   result = ActionResult::failure(QStringLiteral("acces_refuse"));
-               if (!result.ok || !result.value) {
-                   showError(this, result.messageKey, result.detail);
-                   return;
-               }
-               m_linesChanged = false;
-               showMessage(this, inv::tr(result.messageKey), true);
-               navigateTo(this, QStringLiteral("/historique_achat_detail"), QVariant::fromValue(*result.value));
-           });
-}
-
-void PurchaseEditorPage::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_validate->setEnabled(!busy && m_canModify);
+    saveVoucher([voucher](AppDatabase &db) { return savePurchase(db, voucher); },
+                QStringLiteral("/historique_achat_detail"));
 }
 
 void PurchaseEditorPage::markChanged()
@@ -664,66 +617,27 @@ void PurchaseEditorPage::markChanged()
     m_linesChanged = true;
 }
 
-void PurchaseEditorPage::askBeforeLeaving(std::function<void()> leave)
-{
-    if (!m_linesChanged) {
-        leave();
-        return;
-    }
-    confirmAction(this, inv::tr(u"achats_quitter_question").toHtmlEscaped(), inv::tr(u"achats_quitter"),
-                  [leave = std::move(leave)](bool confirmed) {
-                      if (confirmed)
-                          leave();
-                  },
-                  QStringLiteral("achat_quitter_confirmer"), QStringLiteral("logout"));
-}
-
 bool PurchaseEditorPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        if (watched == m_dateField)
-            pickVoucherDate();
-        else if (watched == m_expiryField)
-            pickEntryExpiry();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void PurchaseEditorPage::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    updateLayout();
-}
-
-void PurchaseEditorPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ParentChange)
-        updateLayout();
-}
-
-void PurchaseEditorPage::updateLayout()
-{
-    m_wide = window()->width() >= kWideWindow;
-    for (QBoxLayout *group : std::as_const(m_groups))
-        group->setDirection(m_wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (watched == m_expiryField && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        pickEntryExpiry();
+    return VoucherEditor::eventFilter(watched, event);
 }
 
 void PurchaseEditorPage::retranslate()
 {
-    for (const auto &[label, key] : std::as_const(m_labels))
-        label->setText(inv::tr(key));
+    retranslateShell();
     m_section->setText(inv::tr(u"achats_produits"));
     m_add->setText(inv::tr(u"ajouter").toUpper());
-    m_validate->setText(inv::tr(u"achats_valider").toUpper());
     if (m_cancel)
         m_cancel->setText(inv::tr(u"annuler").toUpper());
     m_table->setHeaders({inv::tr(u"achats_produit"), inv::tr(u"col_prix_achat"), inv::tr(u"col_quantite"),
                          inv::tr(u"achats_peremption"), inv::tr(u"achats_sous_total"), inv::tr(u"col_actions")});
     m_table->setEmptyText(inv::tr(u"achats_aucune_ligne"));
-    m_area->retranslate();
+    loadArea()->retranslate();
     showEntryExpiry();
-    if (!m_loading)
+    if (!isLoading())
         showLines();
 }
 

@@ -10,14 +10,11 @@
 // right to modify, it says so at its top and its inputs are read-only.
 // Interface thread.
 
+#include "common/vouchereditor.h"
 #include "stock/purchases/purchases.h"
-
-#include <QDateTime>
-#include <QWidget>
 
 #include <optional>
 
-class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,15 +23,12 @@ class QToolButton;
 namespace inv {
 
 class DataTableCard;
-class LoadArea;
 class SearchPicker;
 
-class PurchaseEditorPage : public QWidget
+class PurchaseEditorPage : public VoucherEditor
 {
     Q_OBJECT
 public:
-    static constexpr int kWideWindow = 1100;
-
     explicit PurchaseEditorPage(std::optional<qint64> voucherId, QWidget *parent = nullptr);
     ~PurchaseEditorPage() override;
 
@@ -42,12 +36,8 @@ public:
     // "historique_achat" when editing.
     static QWidget *create(std::optional<qint64> voucherId);
 
-    bool isLoading() const { return m_loading; }
-    bool isBusy() const { return m_busy; }
-    bool isWide() const { return m_wide; }
     bool hasUnsavedLines() const { return m_linesChanged; }
     const QList<PurchaseEntry> &entries() const { return m_entries; }
-    const QDateTime &voucherDate() const { return m_date; }
     const QString &entryExpiry() const { return m_entryExpiry; }
     DataTableCard *linesTable() const { return m_table; }
 
@@ -57,17 +47,15 @@ public:
     // exactly the text, at its last price; false when no code matches.
     bool addByExactCode(const QString &text);
     void removeLine(int row);
-    void save();
+    void save() override;
 
-    // The date picks, answered as the dialogs do (tests go through them).
-    void pickVoucherDate();
+    // The expiry picks, answered as the dialogs do (tests go through them).
     void pickEntryExpiry();
     void pickLineExpiry(int row);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    bool hasUnsavedWork() const override { return m_linesChanged; }
 
 private:
     void load();
@@ -84,21 +72,12 @@ private:
     QWidget *lineExpiryCell(int row);
     void lineFieldEdited(int row, bool price, const QString &text);
     void showTotals();
-    void showDate();
     void showEntryExpiry();
-    void setBusy(bool busy);
     void markChanged();
-    void askBeforeLeaving(std::function<void()> leave);
-    void updateLayout();
     void retranslate();
 
     std::optional<qint64> m_voucherId;
-    bool m_canModify;
-    bool m_loading = true;
-    bool m_busy = false;
-    bool m_wide = false;
     bool m_linesChanged = false;
-    QDateTime m_date;
     TextRows m_suppliers;
     TextRows m_products;
     std::optional<int> m_selected; // index into m_products
@@ -108,12 +87,8 @@ private:
     QString m_entryExpiry;
     QList<PurchaseEntry> m_entries;
 
-    LoadArea *m_area;
-    QList<QBoxLayout *> m_groups; // side by side or stacked
-    QList<std::pair<QLabel *, QString>> m_labels; // and their keys
     QLabel *m_section;
     QLineEdit *m_number;
-    QLineEdit *m_dateField;
     SearchPicker *m_supplier;
     SearchPicker *m_product;
     QLineEdit *m_price;
@@ -125,7 +100,6 @@ private:
     QList<QWidget *> m_lineWidgets;
     QList<QLabel *> m_subtotals; // by row
     QLabel *m_total = nullptr;
-    QPushButton *m_validate;
     QPushButton *m_cancel = nullptr;
 };
 

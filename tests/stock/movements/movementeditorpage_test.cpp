@@ -160,7 +160,7 @@ TEST_F(MovementEditorPageTest, OfficeTypedInFullIsAcceptedAndAPartialOneRefused)
 
     typeInto(QStringLiteral("mvt_bureau"), QStringLiteral("caisse - fin"));
     click(QStringLiteral("mvt_valider"));
-    ASSERT_TRUE(waitFor([page] { return !page->isSaving(); }));
+    ASSERT_TRUE(waitFor([page] { return !page->isBusy(); }));
     EXPECT_EQ(currentMessage(), QStringLiteral("Choisissez un bureau de la liste."));
 
     typeInto(QStringLiteral("mvt_bureau"), QStringLiteral("CAISSE - FINANCES"));
