@@ -87,8 +87,7 @@ bool journalWriteInProgress();
 // thread (the navigation sets it, the database worker reads it).
 void setJournalPage(const QString &pageKey);
 
-// The kinds of entry (stored in journal.action; "journal_action_" + kind is
-// its text).
+// The kinds of entry, as journal.action stores them.
 namespace journal {
 inline constexpr QStringView kCreate = u"creation";
 inline constexpr QStringView kChange = u"modification";
