@@ -3,6 +3,7 @@
 #include "core/passwords.h"
 #include "data/credentials.h"
 #include "data/databaseworker.h"
+#include "data/journal.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -23,6 +24,12 @@ RightsMap loadRights(AppDatabase &db, qint64 userId)
 LoginCheck checkLogin(AppDatabase &db, const QString &username, const QString &password)
 {
     const std::optional<Account> account = accountFor(db, username, password);
+    // Every attempt is journaled under the name typed, never the password.
+    JournalNote attempt{(account ? journal::kLogin : journal::kLoginFailed).toString(), QStringLiteral("utilisateurs"),
+                        account ? std::optional<qint64>(account->id) : std::nullopt, username.trimmed()};
+    attempt.actor = account ? account->username : username.trimmed();
+    attempt.actorId = attempt.recordId;
+    journalEvent(db, std::move(attempt));
     if (!account)
         return {};
     LoginCheck check;
@@ -62,8 +69,11 @@ ActionResult changePassword(AppDatabase &db, const QString &current, const QStri
         const std::optional<QString> hash = hashPasswordSync(newPassword);
         if (!hash)
             return ActionResult::failure(QStringLiteral("mdp_trop_long"));
-        db.execute(u"UPDATE utilisateurs SET password = :password, changer_mdp = 0 WHERE id = :id",
-                   {{QStringLiteral("password"), *hash}, {QStringLiteral("id"), userId}});
+        db.inTransaction([&](AppDatabase &t) {
+            journalWrite(t, {journal::kPasswordChange.toString(), QStringLiteral("utilisateurs"), userId});
+            t.execute(u"UPDATE utilisateurs SET password = :password, changer_mdp = 0 WHERE id = :id",
+                      {{QStringLiteral("password"), *hash}, {QStringLiteral("id"), userId}});
+        });
     } catch (const DatabaseError &error) {
         return databaseFailureResult(error, QStringLiteral("users_err_db"));
     }

@@ -1,6 +1,7 @@
 #include "accounts/rights.h"
 
 #include "accounts/users.h"
+#include "data/journal.h"
 
 namespace inv {
 
@@ -90,6 +91,15 @@ void saveRights(AppDatabase &db, qint64 userId, const RightsMap &rights)
     if (!mayAdministerAccounts(db.session()))
         throw AccessDenied(QStringLiteral("Accès refusé : modification de « droits » non autorisée."));
     db.inTransaction([&](AppDatabase &tx) {
+        // The rights as one field, before and after.
+        const auto stored = [&] {
+            return JournalFields{{QStringLiteral("droits"),
+                                  tx.queryScalar(u"SELECT group_concat(page || ':' || voir || modifier, ' ') FROM "
+                                                 u"(SELECT page, voir, modifier FROM droits WHERE id_utilisateur = :id "
+                                                 u"ORDER BY page)",
+                                                 {{QStringLiteral("id"), userId}})}};
+        };
+        const JournalFields before = stored();
         tx.execute(u"DELETE FROM droits WHERE id_utilisateur = :id", {{QStringLiteral("id"), userId}});
         for (const PageDescriptor *page : grantablePages()) {
             const auto it = rights.constFind(page->key.toString());
@@ -100,6 +110,10 @@ void saveRights(AppDatabase &db, qint64 userId, const RightsMap &rights)
                         {QStringLiteral("page"), page->key.toString()},
                         {QStringLiteral("modifier"), it->modifier && !isReadOnlyPage(*page)}});
         }
+        const std::optional<QString> name =
+            tx.queryScalar(u"SELECT username FROM utilisateurs WHERE id = :id", {{QStringLiteral("id"), userId}});
+        journalWrite(tx, {journal::kRights.toString(), QStringLiteral("utilisateurs"), userId, name.value_or(QString()),
+                    before, stored()});
     });
 }
 

@@ -5,6 +5,7 @@
 #include "data/connection.h"
 #include "data/credentials.h"
 #include "data/database.h"
+#include "data/journal.h"
 #include "data/schema.h"
 
 #include <sqlite3.h>
@@ -225,6 +226,8 @@ QString makeBackup(AppDatabase &db, QStringView prefix)
             QFile::remove(path);
         throw;
     }
+    if (prefix == kUserBackupPrefix)
+        journalEvent(db, {journal::kBackup.toString(), QString(), std::nullopt, QFileInfo(path).fileName()});
     return path;
 }
 
@@ -359,6 +362,22 @@ void setCopyStep(CopyStep step)
     g_copyStep = std::move(step);
 }
 
+namespace {
+
+// Appends the restore to the journal that the restored file `target`
+// brings with it.
+void journalRestore(const QString &target, const Session &session, const QString &file,
+                    const std::optional<QString> &actor)
+{
+    const std::unique_ptr<Connection> connection = openDatabaseFile(QFileInfo(target).absolutePath(), {});
+    AppDatabase db(*connection, session);
+    JournalNote note{journal::kRestore.toString(), QString(), std::nullopt, QFileInfo(file).fileName()};
+    note.actor = actor;
+    journalEvent(db, std::move(note));
+}
+
+} // namespace
+
 QString restoreBackup(HeldConnection &held, const QString &file)
 {
     checkAdministrator(held.session());
@@ -375,6 +394,7 @@ QString restoreBackup(HeldConnection &held, const QString &file)
     held.close();
     removeStaleJournals(*target);
     copy.placeOver();
+    journalRestore(*target, held.session(), file, std::nullopt);
     return safety;
 }
 
@@ -448,6 +468,7 @@ QString replaceDamagedDatabase(HeldConnection &held, const QString &file, const 
             QFile::rename(aside, target);
         throw;
     }
+    journalRestore(target, held.session(), file, administrator.username.trimmed());
     return aside;
 }
 

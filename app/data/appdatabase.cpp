@@ -1,6 +1,7 @@
 #include "data/appdatabase.h"
 
 #include "data/connection.h"
+#include "data/journal.h"
 #include "data/writeguard.h"
 
 #include <QRegularExpression>
@@ -201,14 +202,22 @@ void throwIfAbandoned()
         throw DatabaseError(QStringLiteral("interrupted"), SQLITE_INTERRUPT);
 }
 
-template<class Sink>
-void AppDatabase::run(QStringView sql, const SqlParams &params, StatementKind &kind, Sink &&sink)
-{
-    const BoundStatement bound = bindNamedParameters(sql, params);
-    checkWriteAllowed(bound.sql, m_session);
-    kind = classifyStatement(bound.sql);
+namespace {
 
-    const StatementLease lease = m_connection.lease(bound.sql);
+// What the last writing statement on this thread did, read as soon as it
+// ended (a journaled transaction around it writes and commits after it).
+struct Written
+{
+    qint64 changes = 0;
+    qint64 lastInsertId = 0;
+};
+thread_local Written t_written;
+
+template<class Sink>
+void step(Connection &connection, const BoundStatement &bound, Sink &&sink)
+{
+    t_written = {};
+    const StatementLease lease = connection.lease(bound.sql);
     if (!lease)
         return;
     sqlite3_stmt *stmt = lease.get();
@@ -219,7 +228,7 @@ void AppDatabase::run(QStringView sql, const SqlParams &params, StatementKind &k
     if (expected != bound.values.size())
         throw DatabaseError(QStringLiteral("Nombre de paramètres incorrect"));
     for (int i = 0; i < expected; ++i)
-        bindValue(m_connection, stmt, i + 1, bound.values[i]);
+        bindValue(connection, stmt, i + 1, bound.values[i]);
 
     for (;;) {
         const int rc = sqlite3_step(stmt);
@@ -229,8 +238,48 @@ void AppDatabase::run(QStringView sql, const SqlParams &params, StatementKind &k
         }
         if (rc == SQLITE_DONE)
             break;
-        m_connection.raise();
+        connection.raise();
     }
+    sqlite3 *db = connection.handle();
+    t_written = {sqlite3_changes64(db), sqlite3_last_insert_rowid(db)};
+}
+
+} // namespace
+
+template<class Sink>
+void AppDatabase::run(QStringView sql, const SqlParams &params, StatementKind &kind, Sink &&sink)
+{
+    const BoundStatement bound = bindNamedParameters(sql, params);
+    checkWriteAllowed(bound.sql, m_session);
+    kind = classifyStatement(bound.sql);
+    const StatementHead head = kind == StatementKind::Insert || kind == StatementKind::Update
+                                   ? readStatementHead(bound.sql)
+                                   : StatementHead{};
+    const bool journaled = head.table && !isJournalTable(*head.table);
+    if (!journaled || m_inTransaction || !m_session.loggedIn()) {
+        step(m_connection, bound, sink);
+        if (journaled && m_inTransaction)
+            countJournaledWrites(m_connection, t_written.changes);
+        return;
+    }
+    // A write of its own, while someone is logged in: it becomes a journaled
+    // transaction, described by the statement itself (its table, and the
+    // row of its :id parameter).
+    const Written written = inTransaction([&](AppDatabase &self) {
+        const std::optional<qint64> id = params.contains(QStringLiteral("id"))
+                                             ? std::optional<qint64>(params.value(QStringLiteral("id")).toLongLong())
+                                             : std::nullopt;
+        const bool insert = head.keyword == u"INSERT" || head.keyword == u"REPLACE";
+        journalWrite(self, statementNote(head.keyword, *head.table, insert ? std::nullopt : id, params));
+        step(m_connection, bound, sink);
+        const Written done = t_written;
+        if (done.changes == 0)
+            dropJournal(m_connection);
+        else if (insert && done.lastInsertId > 0 && hasIdColumn(*head.table))
+            journalRecord(self, done.lastInsertId);
+        return done;
+    });
+    t_written = written;
 }
 
 void AppDatabase::forEachStatementRow(QStringView sql, const SqlParams &params,
@@ -261,14 +310,14 @@ QueryResult AppDatabase::execute(QStringView sql, const SqlParams &params)
             row.append(columnValue(stmt, i));
         result.rows.append(std::move(row));
     });
-    sqlite3 *db = m_connection.handle();
+    const Written written = t_written;
     switch (kind) {
     case StatementKind::Insert:
-        result.lastInsertId = sqlite3_changes64(db) > 0 ? sqlite3_last_insert_rowid(db) : 0;
+        result.lastInsertId = written.changes > 0 ? written.lastInsertId : 0;
         result.changes = result.lastInsertId > 0 ? 1 : 0;
         break;
     case StatementKind::Update:
-        result.changes = sqlite3_changes64(db);
+        result.changes = written.changes;
         break;
     default:
         break;
@@ -339,10 +388,14 @@ void AppDatabase::begin()
 {
     execute(u"BEGIN IMMEDIATE");
     m_inTransaction = true;
+    dropJournal(m_connection);
 }
 
 void AppDatabase::commit()
 {
+    // The entry of the transaction's note, in the transaction itself; a
+    // logged-in user's writes without one are refused.
+    finishJournal(*this);
     execute(u"COMMIT");
     m_inTransaction = false;
 }
@@ -350,6 +403,7 @@ void AppDatabase::commit()
 void AppDatabase::rollback() noexcept
 {
     m_inTransaction = false;
+    dropJournal(m_connection);
     // Once a failed COMMIT or statement ended the transaction by itself,
     // there is nothing left to undo.
     if (sqlite3_get_autocommit(m_connection.handle()))

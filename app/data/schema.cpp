@@ -53,7 +53,17 @@ constexpr QStringView kStep1[] = {
     u"INSERT INTO parametres (cle, valeur) VALUES ('alerte_peremption_jours', '30')",
 };
 
-constexpr std::span<const QStringView> kSteps[] = {kStep1};
+// Version 2, still open: the tables added after the first release. Later
+// additions append their statements here until the version is released.
+constexpr QStringView kStep2[] = {
+    // The journal of every write and security event. Each entry's empreinte
+    // is the SHA-256 (hex) of its own fields and of the previous entry's
+    // empreinte; ids follow each other without gaps.
+    u"CREATE TABLE journal (id INTEGER PRIMARY KEY, horodatage TEXT NOT NULL, id_utilisateur INTEGER NULL, utilisateur TEXT NOT NULL DEFAULT '', page TEXT NOT NULL DEFAULT '', action TEXT NOT NULL, table_cible TEXT NOT NULL DEFAULT '', id_cible INTEGER NULL, libelle TEXT NOT NULL DEFAULT '', avant TEXT NULL, apres TEXT NULL, empreinte TEXT NOT NULL)",
+    u"CREATE INDEX idx_journal_horodatage ON journal (horodatage)",
+};
+
+constexpr std::span<const QStringView> kSteps[] = {kStep1, kStep2};
 
 } // namespace
 

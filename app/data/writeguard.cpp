@@ -2,6 +2,7 @@
 
 #include "core/pagetable.h"
 #include "data/errors.h"
+#include "data/journal.h"
 
 #include <algorithm>
 #include <iterator>
@@ -173,8 +174,51 @@ std::optional<QString> tableOfWrite(QStringView sql)
     return readStatementHead(sql).table;
 }
 
+namespace {
+
+// The table a DROP TABLE or ALTER TABLE statement names, if any.
+std::optional<QString> tableOfSchemaChange(QStringView sql)
+{
+    SqlTokens tokens(sql);
+    std::optional<SqlTokens::Token> token = tokens.next();
+    while (token && !token->name && token->text == u";")
+        token = tokens.next();
+    if (!isKeyword(token, u"DROP") && !isKeyword(token, u"ALTER"))
+        return std::nullopt;
+    if (!isKeyword(tokens.next(), u"TABLE"))
+        return std::nullopt;
+    token = tokens.next();
+    if (isKeyword(token, u"IF")) {
+        tokens.next();
+        token = tokens.next();
+    }
+    if (!token || !token->name)
+        return std::nullopt;
+    SqlTokens after = tokens;
+    const std::optional<SqlTokens::Token> dot = after.next();
+    if (dot && !dot->name && dot->text == u".") {
+        const std::optional<SqlTokens::Token> name = after.next();
+        if (name && name->name)
+            return name->text;
+    }
+    return token->text;
+}
+
+bool touchesJournal(QStringView sql)
+{
+    const std::optional<QString> table = tableOfWrite(sql);
+    const std::optional<QString> changed = table ? table : tableOfSchemaChange(sql);
+    return changed && changed->compare(u"journal", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 void checkWriteAllowed(QStringView sql, const Session &session)
 {
+    // Whoever runs it, no statement writes, drops or alters the journal but
+    // the journal's own insert.
+    if (!journalWriteInProgress() && touchesJournal(sql))
+        throw AccessDenied(QStringLiteral("Accès refusé : le journal ne se modifie pas."));
     if (!session.loggedIn() || session.isAdmin())
         return;
     const std::optional<QString> table = tableOfWrite(sql);

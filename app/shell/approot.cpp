@@ -2,6 +2,8 @@
 
 #include "core/appcontext.h"
 #include "core/appstate.h"
+#include "core/pagetable.h"
+#include "data/journal.h"
 #include "frame/navigation.h"
 #include "shell/routes.h"
 #include "core/session.h"
@@ -64,6 +66,17 @@ void AppRoot::applyLanguage(const QString &language)
         theme::apply(*app, language);
 }
 
+namespace {
+
+// The writes made from now on are journaled as this page's.
+void showingRoute(const QString &route)
+{
+    const PageDescriptor *descriptor = pageForRoute(route);
+    setJournalPage(descriptor ? descriptor->key.toString() : route.mid(1));
+}
+
+} // namespace
+
 void AppRoot::leave(QWidget *page)
 {
     // The reads the page still waits for go now, before the next page's
@@ -75,6 +88,7 @@ void AppRoot::leave(QWidget *page)
 
 void AppRoot::push(const QString &route, const QVariant &argument)
 {
+    showingRoute(route);
     QWidget *page = buildPage(route, argument);
     m_history.push_back({route, argument, page});
     m_stack->addWidget(page);
@@ -103,6 +117,7 @@ void AppRoot::goBack()
     QWidget *old = m_history.back().page;
     m_history.pop_back();
     leave(old);
+    showingRoute(m_history.back().route);
     m_stack->setCurrentWidget(m_history.back().page);
 }
 

@@ -2,7 +2,8 @@
 // page but not modify it, and by one who may not even see it, it is refused
 // with "acces_refuse" and writes nothing; the same call by an administrator
 // succeeds on a fresh copy, so the refusal comes from the rights and not from
-// the arguments. The table must name every writer the headers declare.
+// the arguments, and leaves exactly one journal entry of its kind. The table
+// must name every writer the headers declare.
 
 #include "accounts/login.h"
 #include "accounts/rights.h"
@@ -13,6 +14,7 @@
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/databaseworker.h"
+#include "data/journal.h"
 #include "data/rowstream.h"
 #include "reference/categories.h"
 #include "reference/establishment.h"
@@ -529,6 +531,63 @@ Session restrictedSession(const QList<QStringView> &pages, PageRights onPages)
     return session;
 }
 
+// The kind of journal entry each writer leaves when it succeeds (none for
+// those that only read or are refused).
+QString journalKind(const Writer &w)
+{
+    static const std::map<QString, QStringView> kinds = {
+        {q("insertCategory"), journal::kCreate},      {q("insertUnit"), journal::kCreate},
+        {q("insertService"), journal::kCreate},       {q("insertOffice"), journal::kCreate},
+        {q("insertSupplier"), journal::kCreate},      {q("insertProduct"), journal::kCreate},
+        {q("saveEstablishment"), journal::kCreate},   {q("createUser"), journal::kCreate},
+        {q("writePurchase"), journal::kCreate},       {q("saveMovement"), journal::kCreate},
+        {q("writeMovement"), journal::kCreate},       {q("updateCategory"), journal::kChange},
+        {q("updateUnit"), journal::kChange},          {q("updateService"), journal::kChange},
+        {q("updateOffice"), journal::kChange},        {q("updateSupplier"), journal::kChange},
+        {q("updateProduct"), journal::kChange},       {q("executeOnRow"), journal::kChange},
+        {q("updateSerialNumber"), journal::kChange},  {q("saveLabelGridKey"), journal::kChange},
+        {q("saveAlertDelay"), journal::kChange},      {q("updateUser"), journal::kChange},
+        {q("deleteMovementLine"), journal::kChange},  {q("removeCategory"), journal::kDelete},
+        {q("removeUnit"), journal::kDelete},          {q("removeService"), journal::kDelete},
+        {q("removeOffice"), journal::kDelete},        {q("removeSupplier"), journal::kDelete},
+        {q("removeProduct"), journal::kDelete},       {q("removeUnreferenced"), journal::kDelete},
+        {q("clearEstablishment"), journal::kDelete},  {q("deletePurchase"), journal::kDelete},
+        {q("deleteItem"), journal::kDelete},          {q("deleteMovement"), journal::kDelete},
+        {q("deleteUser"), journal::kDelete},          {q("saveAssignment"), journal::kAttachItems},
+        {q("releaseLineItems"), journal::kReleaseItems}, {q("attributeNumbers"), journal::kNumberItems},
+        {q("saveRights"), journal::kRights},          {q("changePassword"), journal::kPasswordChange},
+        {q("makeBackup"), journal::kBackup},          {q("restoreBackup"), journal::kRestore},
+    };
+    if (w.name == u"savePurchase")
+        return (w.what == u"new voucher" ? journal::kCreate : journal::kChange).toString();
+    const auto it = kinds.find(w.name);
+    return it == kinds.end() ? QString() : it->second.toString();
+}
+
+// The journal as the seed's file holds it now (a restore puts another file
+// in its place), verified.
+struct JournalState
+{
+    qint64 entries = 0;
+    std::map<QString, qint64> byKind;
+    std::optional<QString> lastKind;
+    std::optional<QString> lastUser;
+    bool intact = false;
+};
+
+JournalState journalState(Seed &seed)
+{
+    const std::unique_ptr<Connection> connection = openDatabaseFile(seed.folder(), {});
+    AppDatabase db(*connection, Session{});
+    const std::optional<TextRow> last = db.queryOne(u"SELECT action, id_utilisateur FROM journal ORDER BY id DESC LIMIT 1");
+    std::map<QString, qint64> byKind;
+    for (const TextRow &row : db.queryAll(u"SELECT action, COUNT(*) AS n FROM journal GROUP BY action"))
+        byKind[row[u"action"]] = row[u"n"].toLongLong();
+    return {db.queryScalar(u"SELECT COUNT(*) FROM journal")->toLongLong(), byKind,
+            last ? last->get(u"action") : std::nullopt, last ? last->get(u"id_utilisateur") : std::nullopt,
+            verifyJournal(db).intact()};
+}
+
 std::string rowName(const Writer &w)
 {
     return (w.what.isEmpty() ? w.name : w.name + q(" (") + w.what + q(")")).toStdString();
@@ -568,7 +627,7 @@ TEST(WriteRights, EveryWriterRefusesAUserWithoutTheModifyRightAndWritesNothing)
                 case Need::OwnAccount: {
                     // Its own account and nothing else; the next user starts again.
                     EXPECT_TRUE(result.ok) << result.messageKey.toStdString();
-                    EXPECT_EQ(changed, std::vector<std::string>{"utilisateurs"});
+                    EXPECT_EQ(changed, (std::vector<std::string>{"journal", "utilisateurs"}));
                     const auto now = invtest::tableRows(seed.db(), u"utilisateurs");
                     const auto &was = before.at("utilisateurs");
                     ASSERT_EQ(now.size(), was.size());
@@ -585,14 +644,29 @@ TEST(WriteRights, EveryWriterRefusesAUserWithoutTheModifyRightAndWritesNothing)
             }
         }
         // The same call by an administrator, on a fresh copy: the arguments
-        // are good. (Changing one's own password was shown above to work.)
-        if (w.need == Need::OwnAccount)
-            continue;
+        // are good, and the write leaves exactly one journal entry of its
+        // kind. (Changing one's own password was shown above to work.)
         Seed seed;
         const Call call = w.arrange(seed);
         const Fingerprint before = fingerprint(seed);
-        AppDatabase admin(seed.db().connection(), invtest::adminSession());
+        JournalState journalBefore = journalState(seed);
+        const Session session = w.need == Need::OwnAccount ? invtest::userSession({}) : invtest::adminSession();
+        AppDatabase admin(seed.db().connection(), session);
         const ActionResult result = call(admin);
+        const QString kind = journalKind(w);
+        const JournalState journal = journalState(seed);
+        // A restore puts the backup's journal in place and appends itself to
+        // it; every other write appends one entry to the journal it found.
+        if (kind != journal::kRestore)
+            EXPECT_EQ(journal.entries - journalBefore.entries, kind.isEmpty() ? 0 : 1) << "journal entries";
+        if (!kind.isEmpty()) {
+            EXPECT_EQ(journal.byKind.at(kind) - journalBefore.byKind[kind], 1);
+            EXPECT_EQ(journal.lastKind, kind);
+            EXPECT_EQ(journal.lastUser, QString::number(*session.userId));
+        }
+        EXPECT_TRUE(journal.intact);
+        if (w.need == Need::OwnAccount)
+            continue;
         if (w.adminKey.isEmpty()) {
             EXPECT_TRUE(result.ok) << "administrator: " << result.messageKey.toStdString();
         } else {
@@ -614,6 +688,10 @@ std::set<QString> declaredWriters()
         QRegularExpression::MultilineOption);
     const QStringList returningAValue = {q("makeBackup"), q("restoreBackup"), q("replaceDamagedDatabase"),
                                          q("writePurchase"), q("writeMovement"), q("updateUser")};
+    // The journal's own functions write only inside the writers' transactions
+    // (every row below checks the entry they leave) or append security events.
+    const QStringList journalItself = {q("journalWrite"), q("journalRecord"), q("finishJournal"),
+                                       q("writeJournalEntry"), q("journalEvent")};
     std::set<QString> names;
     QDirIterator it(q(INVENTAIRE_TEST_SOURCE_DIR "/../app"), {q("*.h")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -625,6 +703,8 @@ std::set<QString> declaredWriters()
             const QRegularExpressionMatch match = m.next();
             const QString type = match.captured(1);
             const QString name = match.captured(2);
+            if (journalItself.contains(name))
+                continue;
             if (type == u"ActionResult" || type == u"void" || match.captured(3) == u"HeldConnection"
                 || returningAValue.contains(name))
                 names.insert(name);

@@ -11,7 +11,9 @@
 #include "accounts/users.h"
 #include "backup/backup.h"
 #include "backup/backupscreening.h"
+#include "data/connection.h"
 #include "data/database.h"
+#include "data/journal.h"
 #include "data/schema.h"
 
 #include <QCryptographicHash>
@@ -378,6 +380,38 @@ TEST_F(Backups, ScreeningReportsThePassingFilesInOrderAndNothingOnceStopped)
     EXPECT_EQ(checkDatabaseFile(newest, going), DatabaseFileCheck::Usable);
 }
 
+// The journal's actions and labels in order, and whether its chain holds.
+std::pair<QStringList, bool> journalOf(AppDatabase &db)
+{
+    QStringList entries;
+    for (const TextRow &row : db.queryAll(u"SELECT action, libelle FROM journal ORDER BY id"))
+        entries.append(row[u"action"] + u' ' + row[u"libelle"]);
+    return {entries, verifyJournal(db).intact()};
+}
+
+TEST_F(Backups, ABackupHoldsTheJournalAndARestoreAppendsItselfToTheRestoredOne)
+{
+    invtest::ScopedClock clock(QDate(2025, 6, 1), QTime(8, 0, 0));
+    const QString first = QFileInfo(backupNow()).fileName();
+    clock.set(QDateTime(QDate(2025, 6, 1), QTime(8, 0, 1), Qt::UTC));
+    const QString second = backupNow(); // holds the first backup's entry
+    clock.set(QDateTime(QDate(2025, 6, 1), QTime(8, 0, 2), Qt::UTC));
+    const QString third = QFileInfo(backupNow()).fileName();
+    const QString secondName = QFileInfo(second).fileName();
+
+    const DbOutcome<QString> restored = restore(second);
+    ASSERT_TRUE(restored.ok()) << restored.errorText().toStdString();
+    const auto [entries, intact] = sync([](AppDatabase &db) { return journalOf(db); });
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("sauvegarde ") + first, QStringLiteral("restauration ") + secondName}));
+    EXPECT_TRUE(intact);
+    // The safety copy holds the journal the restore replaced.
+    const std::unique_ptr<Connection> safety = Connection::openReadOnly(restored.value());
+    AppDatabase replaced(*safety, Session{});
+    EXPECT_EQ(journalOf(replaced).first,
+              (QStringList{QStringLiteral("sauvegarde ") + first, QStringLiteral("sauvegarde ") + secondName,
+                           QStringLiteral("sauvegarde ") + third}));
+}
+
 TEST_F(Backups, OnlyADatabaseThatCannotBeReadIsReplacedAndOnlyForAnAdministratorOfTheBackup)
 {
     addCategory(QStringLiteral("AAA"));
@@ -445,6 +479,13 @@ TEST_F(Backups, OnlyADatabaseThatCannotBeReadIsReplacedAndOnlyForAnAdministrator
     EXPECT_FALSE(QFileInfo::exists(databaseFile() + QStringLiteral("-journal")));
     EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
     EXPECT_TRUE(QFileInfo::exists(backup));
+    // The restore from the login page is journaled under the name typed.
+    const TextRow entry = *sync([](AppDatabase &db) {
+        return db.queryOne(u"SELECT action, utilisateur, libelle FROM journal ORDER BY id DESC LIMIT 1");
+    });
+    EXPECT_EQ(entry[u"action"], QStringLiteral("restauration"));
+    EXPECT_EQ(entry[u"utilisateur"], QStringLiteral("ADMIN"));
+    EXPECT_EQ(entry[u"libelle"], QFileInfo(backup).fileName());
 }
 
 TEST_F(Backups, CopiesLeftByAKilledRestoreGoAtTheNextOpeningAndOnlyThey)

@@ -52,12 +52,12 @@ TEST(DatabaseFile, FreshFolderGetsTheWholeSchema)
     EXPECT_EQ(databasePath(), std::optional<QString>(folder + QStringLiteral("/database.db")));
 
     AppDatabase db(*connection, Session{});
-    EXPECT_EQ(db.queryScalar(u"PRAGMA user_version"), std::optional<QString>(QStringLiteral("1")));
+    EXPECT_EQ(db.queryScalar(u"PRAGMA user_version"), std::optional<QString>(QStringLiteral("2")));
     EXPECT_EQ(db.queryScalar(u"PRAGMA foreign_keys"), std::optional<QString>(QStringLiteral("1")));
     EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'"),
-              std::optional<QString>(QStringLiteral("21")));
+              std::optional<QString>(QStringLiteral("22")));
     EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'"),
-              std::optional<QString>(QStringLiteral("19")));
+              std::optional<QString>(QStringLiteral("20")));
     EXPECT_EQ(db.queryScalar(u"SELECT valeur FROM parametres WHERE cle = 'alerte_peremption_jours'"),
               std::optional<QString>(QStringLiteral("30")));
 
@@ -77,9 +77,9 @@ TEST(DatabaseFile, FreshFolderGetsTheWholeSchema)
 
 TEST(DatabaseFile, StepOneHasTheListedStatements)
 {
-    ASSERT_EQ(migrationSteps().size(), 1u);
+    ASSERT_EQ(migrationSteps().size(), 2u);
     EXPECT_EQ(migrationSteps()[0].size(), 42u);
-    EXPECT_EQ(schemaVersion(), 1);
+    EXPECT_EQ(schemaVersion(), 2);
 }
 
 TEST(DatabaseFile, ReopeningRunsNoStepAndKeepsData)

@@ -5,6 +5,7 @@
 
 #include "support/testsupport.h"
 
+#include "data/schema.h"
 #include "data/connection.h"
 #include "data/database.h"
 #include "core/formatting.h"
@@ -102,7 +103,7 @@ TEST_F(GeneratedSmallSet, SizesOfTheSmallProfile)
     EXPECT_GT(rows.at(q("inventaire")), 0);
     EXPECT_GT(rows.at(q("inventaire_etat")), 0);
     EXPECT_GT(rows.at(q("compteurs_inventaire")), 0);
-    EXPECT_EQ(db.queryScalar(u"PRAGMA user_version"), q("1"));
+    EXPECT_EQ(db.queryScalar(u"PRAGMA user_version"), QString::number(schemaVersion()));
     EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM utilisateurs WHERE username = 'admin' AND changer_mdp = 1"), q("1"));
     EXPECT_EQ(db.queryScalar(u"PRAGMA foreign_key_check"), std::nullopt);
 }

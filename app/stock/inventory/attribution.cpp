@@ -1,6 +1,7 @@
 #include "stock/inventory/attribution.h"
 
 #include "core/formatting.h"
+#include "data/journal.h"
 
 #include <cmath>
 
@@ -131,10 +132,15 @@ ActionResult attributeNumbers(AppDatabase &db, const QList<LotChoice> &lots)
     try {
         const qint64 given = db.inTransaction([&](AppDatabase &tx) {
             qint64 total = 0;
+            QStringList numbered;
             for (const LotChoice &choice : chosen) {
                 numberLot(tx, choice);
                 total += choice.serials.size();
+                numbered.append(choice.lot.productCode + QStringLiteral(" x ")
+                                + QString::number(choice.serials.size()));
             }
+            journalWrite(tx, {journal::kNumberItems.toString(), QStringLiteral("inventaire"), std::nullopt, QString(),
+                        std::nullopt, JournalFields{{QStringLiteral("lots"), numbered.join(QStringLiteral("; "))}}});
             return total;
         });
         return ActionResult::success(QStringLiteral("inv_ok_attribues"), given);

@@ -2,6 +2,7 @@
 
 #include "core/formatting.h"
 #include "core/quantity.h"
+#include "data/journal.h"
 #include "data/rowstream.h"
 #include "stock/quantities/items.h"
 
@@ -195,6 +196,7 @@ ActionResult saveAssignment(AppDatabase &db, const MovementKind &kind, qint64 vo
     const qint64 lineId = *line.lineId;
     return runAction(QStringLiteral("mvt_ok_affectes"), [&] {
         db.inTransaction([&](AppDatabase &t) {
+            journalWrite(t, {journal::kAttachItems.toString(), kind.table.toString(), voucherId});
             // The line as stored, not as the dialog was given it.
             const QList<MovementLine> stored = movementLines(t, kind, voucherId, lineId);
             if (stored.isEmpty())
@@ -235,6 +237,7 @@ ActionResult saveAssignment(AppDatabase &db, const MovementKind &kind, qint64 vo
 
 void releaseLineItems(AppDatabase &db, const MovementKind &kind, qint64 voucherId, qint64 lineId)
 {
+    journalWrite(db, {journal::kReleaseItems.toString(), kind.table.toString(), voucherId});
     for (const MovementItem &item : assignedItems(db, kind, voucherId, lineId)) {
         if (!item.removable)
             refuse(QStringLiteral("mvt_err_article_bouge"), labelDetail(item));

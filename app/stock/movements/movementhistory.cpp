@@ -2,6 +2,7 @@
 
 #include "core/quantity.h"
 #include "core/translations.h"
+#include "data/journal.h"
 #include "data/rowstream.h"
 #include "stock/movements/availability.h"
 #include "stock/movements/itemassignment.h"
@@ -167,6 +168,8 @@ ActionResult deleteMovementLine(AppDatabase &db, const MovementKind &kind, qint6
             refuse(QStringLiteral("err_introuvable"));
         const AffectedQuantities affected = affectedQuantities(db, kind, voucherId, lines);
         db.inTransaction([&](AppDatabase &t) {
+            // A line taken off is a change of its voucher.
+            journalWrite(t, {journal::kChange.toString(), kind.table.toString(), voucherId});
             releaseLineItems(t, kind, voucherId, lineId);
             const QueryResult deleted =
                 t.execute(QStringLiteral("DELETE FROM ") + kind.detailsTable.toString()
@@ -186,6 +189,7 @@ ActionResult deleteMovement(AppDatabase &db, const MovementKind &kind, qint64 vo
         const QList<MovementLine> lines = movementLines(db, kind, voucherId);
         const AffectedQuantities affected = affectedQuantities(db, kind, voucherId, lines);
         db.inTransaction([&](AppDatabase &t) {
+            journalWrite(t, {journal::kDelete.toString(), kind.table.toString(), voucherId});
             for (const MovementLine &line : lines)
                 releaseLineItems(t, kind, voucherId, line.lineId.value_or(0));
             const QueryResult deleted = t.execute(QStringLiteral("DELETE FROM ") + kind.table.toString()

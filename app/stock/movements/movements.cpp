@@ -2,6 +2,7 @@
 
 #include "core/formatting.h"
 #include "core/quantity.h"
+#include "data/journal.h"
 #include "data/rowstream.h"
 #include "stock/movements/availability.h"
 #include "stock/quantities/balances.h"
@@ -215,7 +216,9 @@ qint64 writeMovement(AppDatabase &db, const MovementKind &kind, const MovementVo
         insertVoucher = QStringLiteral("INSERT INTO decharges (num_decharge, `date`, id_bureau) "
                                        "VALUES (:num, :date, :bureau)");
     }
+    journalWrite(db, {journal::kCreate.toString(), kind.table.toString(), std::nullopt, header.value(QStringLiteral("num")).toString()});
     const qint64 voucherId = db.execute(insertVoucher, header).lastInsertId;
+    journalRecord(db, voucherId);
 
     const QString insertLine = isWriteOff(kind)
         ? QStringLiteral("INSERT INTO reformes_details (id_reforme, id_produit, quantite, id_bureau, id_achats_details) "

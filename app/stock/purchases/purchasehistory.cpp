@@ -2,6 +2,7 @@
 
 #include "core/formatting.h"
 #include "core/quantity.h"
+#include "data/journal.h"
 #include "stock/quantities/balances.h"
 
 namespace inv {
@@ -115,6 +116,7 @@ ActionResult deletePurchase(AppDatabase &db, qint64 purchaseId)
     return runAction(QStringLiteral("achats_ok_supprime"), [&] {
         db.inTransaction([purchaseId](AppDatabase &tx) {
             const SqlParams params{{QStringLiteral("id"), purchaseId}};
+            journalWrite(tx, {journal::kDelete.toString(), QStringLiteral("achats"), purchaseId});
             if (tx.queryScalar(kMovedUnitsSql, params).value_or(QStringLiteral("0")) != u"0")
                 refuse(QStringLiteral("achats_err_suppr_mouvements"));
             QList<qint64> products;

@@ -2,6 +2,7 @@
 
 #include "core/formatting.h"
 #include "core/quantity.h"
+#include "data/journal.h"
 #include "stock/movements/availability.h"
 #include "stock/quantities/balances.h"
 #include "stock/vouchers/vouchernumbers.h"
@@ -180,6 +181,9 @@ qint64 writePurchase(AppDatabase &db, const PurchaseVoucher &voucher)
     for (const PurchaseLine &line : voucher.lines)
         appendOnce(products, line.productId);
 
+    const QString number = withoutInvisibleMarks(voucher.number).trimmed();
+    journalWrite(db, {(voucher.id ? journal::kChange : journal::kCreate).toString(), QStringLiteral("achats"), voucher.id,
+                number});
     qint64 id = 0;
     if (!voucher.id) {
         id = db.execute(u"INSERT INTO achats (num_achat, `date`, id_fournisseur) VALUES (:num, :date, :fournisseur)",
@@ -187,6 +191,7 @@ qint64 writePurchase(AppDatabase &db, const PurchaseVoucher &voucher)
                          {QStringLiteral("date"), date},
                          {QStringLiteral("fournisseur"), supplier}})
                  .lastInsertId;
+        journalRecord(db, id);
     } else {
         id = *voucher.id;
         const SqlParams idParam{{QStringLiteral("id"), id}};
