@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)"
+# Every check; the picture tests are a tool (README) and are left out.
+ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)" -LE '^pictures$'
 # The real print path: one document through the host's print service to a
 # CUPS PDF queue (starts and stops its own CUPS daemon when none runs).
 bash scripts/test-print-path.sh

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test suite and the host program built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/, -O1 -g), then run: every test, and
-# a scripted login through the sanitized host. Any report fails the run: an
+# UndefinedBehaviorSanitizer (build-asan/, -O1 with line tables only), then
+# run: every test suite, and a scripted login through the sanitized host. Any report fails the run: an
 # error stops its program with a non-zero status, an undefined behaviour is
 # not recovered from, and a leak fails the process unless it lies in a
 # library the project cannot mend (tests/sanitizers/lsan.supp, one reason a
@@ -20,15 +20,16 @@ started=$(date +%s)
 # The sanitizers' environment above also covers the build, which runs the
 # test program to list its tests.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
     -DINVENTAIRE_SANITIZE=address,undefined -DINVENTAIRE_BUILD_BENCHMARKS=OFF >/dev/null
-# Everything ctest runs: the test program, the host and its module, the
-# crash check and the corpus replays.
-cmake --build "$BUILD" --parallel "$(nproc)"
+# Only what runs here: the test program (with the generator it starts) and
+# the host with its module; the benchmarks, tools, crash check and corpus
+# replays run in the normal build.
+cmake --build "$BUILD" --parallel "$(nproc)" --target inventaire_tests inventaire
 built=$(date +%s)
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD" --output-on-failure --timeout 900 -j "$(nproc)" -E '^host_check_login$'
+ctest --test-dir "$BUILD" --output-on-failure --timeout 900 -j "$(nproc)" -L '^suite$'
 # The scripted login through the sanitized host (first start, login, forced
 # password change, refusals), on a throw-away data folder.
 bash tests/runner/checklogin_test.sh "$BUILD/run/inventaire"

@@ -111,36 +111,93 @@ private:
     QHash<qint64, int> m_sparse;
 };
 
-// What the charging order needs of a lot, in read order.
+// A lot's date or expiry: its key (lotcharging.h) and its text's slot.
+struct LotText
+{
+    qint64 key = kOtherForm;
+    std::uint32_t slot = 0;
+};
+
+// The texts of the dates, or of the expiries, of the lots: a slot for each
+// run of equal keys in a row (a voucher's lines share one), made into text
+// only when a record first asks for it; a text outside the usual form is
+// kept as it was read. Slot 0 is "".
+class KeyedTexts
+{
+public:
+    using FromKey = QString (*)(qint64 key);
+    explicit KeyedTexts(FromKey fromKey) : m_fromKey(fromKey)
+    {
+        m_slots.push_back(oddSlot(0));
+        m_odd.push_back(QString());
+        m_made.push_back(QString()); // 0: not made yet
+    }
+
+    LotText add(qint64 key, QAnyStringView text)
+    {
+        if (key < 0 && text.isEmpty())
+            return {key, 0};
+        if (key >= 0 && key == m_slots[m_last])
+            return {key, m_last};
+        m_last = std::uint32_t(m_slots.size());
+        if (key >= 0) {
+            m_slots.push_back(key);
+        } else {
+            m_slots.push_back(oddSlot(m_odd.size()));
+            m_odd.push_back(text.toString());
+        }
+        return {key, m_last};
+    }
+    // The text of a slot outside the usual form.
+    const QString &odd(std::uint32_t slot) const { return m_odd[std::size_t(-1 - m_slots[slot])]; }
+    QString text(std::uint32_t slot)
+    {
+        if (m_slots[slot] < 0)
+            return odd(slot);
+        if (m_madeAt.size() < m_slots.size())
+            m_madeAt.resize(m_slots.size(), 0);
+        std::uint32_t &at = m_madeAt[slot];
+        if (at == 0) {
+            at = std::uint32_t(m_made.size());
+            m_made.push_back(m_fromKey(m_slots[slot]));
+        }
+        return m_made[at];
+    }
+
+private:
+    static qint64 oddSlot(std::size_t at) { return -1 - qint64(at); }
+
+    FromKey m_fromKey;
+    std::vector<qint64> m_slots; // the key, or -1 - the number of a kept text
+    std::vector<QString> m_odd;  // the texts outside the usual form
+    std::vector<QString> m_made;         // the texts made of the keys
+    std::vector<std::uint32_t> m_madeAt; // by slot: its text in m_made, 0: none yet
+    std::uint32_t m_last = 0;
+};
+
+// One lot as the charging order needs it.
 struct LotFigures
 {
     qint64 lineId = 0;
-    qint64 productId = 0;
-    qint64 dateKey = kOtherForm; // of the date
+    qint64 dateKey = kOtherForm;
     double quantity = 0;
     double remaining = 0;
-    int expiryKey = kNoExpiry; // of the expiry
-    int group = 0;             // the product's number
-    std::uint32_t read = 0;    // position in read order
-    bool hasLine = false;
+    int expiryKey = kNoExpiry;
+    int group = 0;                 // the product's number
+    std::uint32_t voucherNumber = 0; // in the voucher numbers' table (0: "")
+    std::uint32_t dateSlot = 0;    // the date's text (KeyedTexts)
+    std::uint32_t expirySlot = 0;  // the expiry's text
+    bool hasLine = false;          // a purchase line, not the initial stock
 };
 
-// A lot's texts, as numbers in the tables of distinct texts.
-struct LotTexts
-{
-    std::uint32_t voucherNumber = 0;
-    std::uint32_t date = 0;
-    std::uint32_t expiry = 0;
-};
-
-// Distinct texts, each kept once: a run of equal texts in a row (a voucher's
-// number and date on its lines) or, for YYYY-MM-DD dates, any repetition.
-class TextTable
+// Voucher numbers, each run of equal numbers in a row (a voucher's lines)
+// kept once.
+class TextRuns
 {
 public:
-    TextTable() { m_texts.push_back(QString()); } // 0: ""
+    TextRuns() { m_texts.push_back(QString()); } // 0: ""
 
-    std::uint32_t add(QByteArrayView bytes, bool dates)
+    std::uint32_t add(QByteArrayView bytes)
     {
         if (bytes.isEmpty())
             return 0;
@@ -148,30 +205,16 @@ public:
             && std::memcmp(bytes.data(), m_lastBytes.data(), m_lastBytes.size()) == 0)
             return m_last;
         m_lastBytes.assign(bytes.data(), std::size_t(bytes.size()));
-        const int key = dates ? expiryKey(utf8View(bytes)) : kOtherForm;
-        if (key >= 0) {
-            const auto found = m_byDate.constFind(key);
-            if (found != m_byDate.constEnd())
-                return m_last = *found;
-        }
         m_last = std::uint32_t(m_texts.size());
         m_texts.push_back(QString::fromUtf8(bytes));
-        if (key >= 0)
-            m_byDate.insert(key, m_last);
         return m_last;
     }
     const QString &operator[](std::uint32_t index) const { return m_texts[index]; }
 
 private:
     std::vector<QString> m_texts;
-    QHash<int, std::uint32_t> m_byDate;
     std::string m_lastBytes;
     std::uint32_t m_last = 0;
-};
-
-struct LotTextTables
-{
-    TextTable vouchers, dates, expiries;
 };
 
 struct ProductTexts
@@ -179,63 +222,188 @@ struct ProductTexts
     QString code, name, unit;
 };
 
-// The lots of every product with what remains of each (steps 1 to 4), in
-// the order listStockLots returns them, before they become StockLot records.
-struct LotComputation
+// The one computation of the lots: products numbered (their group) in the
+// order they are added, their lots read in, the write-offs naming a lot
+// taken off it, then every product's lots put in charging order and its net
+// exits charged (chargeFirstExpiringFirst). Dates and expiries are read as
+// their keys; their texts are made when a record needs them.
+class LotEngine
 {
-    std::vector<LotFigures> grouped; // product after product, charging order
-    std::vector<LotTexts> texts;     // by read position
-    std::vector<ProductTexts> groupTexts;
-    LotTextTables tables;
-
-    StockLot lot(const LotFigures &figure) const
+public:
+    // Room for `lots` lots and purchase lines up to `lastLine`.
+    void reserve(std::size_t lots, qint64 lastLine)
     {
-        StockLot lot;
-        if (figure.hasLine)
-            lot.lineId = figure.lineId;
-        lot.productId = figure.productId;
-        const ProductTexts &product = groupTexts[std::size_t(figure.group)];
-        lot.code = product.code;
-        lot.name = product.name;
-        lot.unit = product.unit;
-        const LotTexts &own = texts[figure.read];
-        lot.voucherNumber = tables.vouchers[own.voucherNumber];
-        lot.date = tables.dates[own.date];
-        lot.expiry = tables.expiries[own.expiry];
-        lot.quantity = figure.quantity;
-        lot.remaining = figure.remaining;
-        return lot;
+        m_lots.reserve(lots);
+        m_lotOfLine.reserve(lastLine + 1);
     }
-    bool hasExpiry(const LotFigures &figure) const { return figure.expiryKey != kNoExpiry; }
+
+    // --- Reading -----------------------------------------------------------
+    int group(qint64 productId) const { return m_groups.find(productId); }
+    int addProduct(qint64 productId)
+    {
+        const int group = int(m_productIds.size());
+        m_groups.add(productId, group);
+        m_productIds.push_back(productId);
+        return group;
+    }
+    // With the code, name and unit its records show.
+    int addProduct(qint64 productId, ProductTexts texts)
+    {
+        const int group = addProduct(productId);
+        m_productTexts.resize(std::size_t(group));
+        m_productTexts.push_back(std::move(texts));
+        return group;
+    }
+    std::size_t productCount() const { return m_productIds.size(); }
+    qint64 productId(const LotFigures &lot) const { return m_productIds[std::size_t(lot.group)]; }
+
+    LotText date(QAnyStringView text) { return m_dates.add(dateKey(text), text); }
+    LotText expiry(QAnyStringView text) { return m_expiries.add(expiryKey(text), text); }
+
+    // A lot of product `group`, nothing charged to it yet; a purchase line
+    // is found again by lotOfLine.
+    void addLot(int group, std::optional<qint64> lineId, LotText date, LotText expiry, double quantity,
+                QByteArrayView voucherNumber = {})
+    {
+        LotFigures lot;
+        if (lineId) {
+            lot.lineId = *lineId;
+            lot.hasLine = true;
+            m_lotOfLine.add(lot.lineId, int(m_lots.size()));
+        }
+        lot.group = group;
+        lot.dateKey = date.key;
+        lot.dateSlot = date.slot;
+        lot.expiryKey = int(expiry.key);
+        lot.expirySlot = expiry.slot;
+        lot.quantity = quantity;
+        lot.remaining = quantity;
+        lot.voucherNumber = m_vouchers.add(voucherNumber);
+        m_lots.push_back(lot);
+    }
+    std::size_t lotCount() const { return m_lots.size(); }
+    // The lot of a purchase line, -1 when it has none.
+    int lotOfLine(qint64 lineId) const { return m_lotOfLine.find(lineId); }
+    // What is left of lot `at` after the store write-offs naming it.
+    void writeOffNamed(int at, double writtenOff)
+    {
+        LotFigures &lot = m_lots[std::size_t(at)];
+        lot.remaining = leftAfterNamedWriteOffs(lot.quantity, writtenOff);
+    }
+
+    // --- Charging ----------------------------------------------------------
+    // The lots grouped by product (read order kept within a product), each
+    // product's lots put in charging order and its net exits charged,
+    // `exitsOf(group)` asked only for the products with lots. The lots are
+    // then read product by product (lots, nearestOf).
+    template <typename ExitsOf>
+    void charge(ExitsOf exitsOf)
+    {
+        m_groupStart.assign(m_productIds.size() + 1, 0);
+        for (const LotFigures &lot : m_lots)
+            ++m_groupStart[std::size_t(lot.group) + 1];
+        for (std::size_t g = 1; g < m_groupStart.size(); ++g)
+            m_groupStart[g] += m_groupStart[g - 1];
+        std::vector<LotFigures> grouped(m_lots.size());
+        {
+            std::vector<std::uint32_t> next(m_groupStart.begin(), m_groupStart.end() - 1);
+            for (const LotFigures &lot : m_lots)
+                grouped[next[std::size_t(lot.group)]++] = lot;
+        }
+        m_lots = std::move(grouped);
+        const auto orderOf = [this](const LotFigures &lot) { return order(lot); };
+        const auto remainingOf = [](LotFigures &lot) -> double & { return lot.remaining; };
+        for (std::size_t g = 0; g + 1 < m_groupStart.size(); ++g) {
+            const auto first = m_lots.begin() + std::ptrdiff_t(m_groupStart[g]);
+            const auto last = m_lots.begin() + std::ptrdiff_t(m_groupStart[g + 1]);
+            if (first != last)
+                chargeFirstExpiringFirst(first, last, exitsOf(g), orderOf, remainingOf);
+        }
+    }
+
+    // --- The charged lots ----------------------------------------------------
+    const std::vector<LotFigures> &lots() const { return m_lots; }
+
     // A lot the expiry alerts show: with an expiry, something left in store.
-    bool datedInStore(const LotFigures &figure) const { return hasExpiry(figure) && figure.remaining > 0; }
-    // Whether a's expiry text sorts before b's.
-    bool expiresBefore(const LotFigures &a, const LotFigures &b) const
+    static bool datedInStore(const LotFigures &lot) { return lot.expiryKey != kNoExpiry && lot.remaining > 0; }
+    // Whether a's expiry sorts before b's.
+    bool expiresBefore(const LotFigures &a, const LotFigures &b)
     {
         if (a.expiryKey >= 0 && b.expiryKey >= 0)
             return a.expiryKey < b.expiryKey;
-        return tables.expiries[texts[a.read].expiry] < tables.expiries[texts[b.read].expiry];
+        return expiryText(a) < expiryText(b);
     }
+    // Of product `group`'s lots, the one in store expiring first (the first
+    // in charging order among equal expiries), or none.
+    const LotFigures *nearestOf(std::size_t group)
+    {
+        const LotFigures *kept = nullptr;
+        for (std::uint32_t at = m_groupStart[group]; at < m_groupStart[group + 1]; ++at) {
+            const LotFigures &lot = m_lots[at];
+            if (datedInStore(lot) && (!kept || expiresBefore(lot, *kept)))
+                kept = &lot;
+        }
+        return kept;
+    }
+
+    QString expiryText(const LotFigures &lot) { return m_expiries.text(lot.expirySlot); }
+
+    // The record of a lot; code, name and unit are those the lot's product
+    // was added with ("" without).
+    StockLot record(const LotFigures &figures)
+    {
+        StockLot lot;
+        if (figures.hasLine)
+            lot.lineId = figures.lineId;
+        lot.productId = productId(figures);
+        if (std::size_t(figures.group) < m_productTexts.size()) {
+            const ProductTexts &product = m_productTexts[std::size_t(figures.group)];
+            lot.code = product.code;
+            lot.name = product.name;
+            lot.unit = product.unit;
+        }
+        lot.voucherNumber = m_vouchers[figures.voucherNumber];
+        lot.date = m_dates.text(figures.dateSlot);
+        lot.expiry = m_expiries.text(figures.expirySlot);
+        lot.quantity = figures.quantity;
+        lot.remaining = figures.remaining;
+        return lot;
+    }
+
+private:
+    // Where a lot stands in the charging order.
+    LotOrder order(const LotFigures &lot) const
+    {
+        LotOrder order;
+        order.expiry = lot.expiryKey;
+        if (lot.expiryKey == kOtherForm)
+            order.expiryText = m_expiries.odd(lot.expirySlot);
+        order.date = lot.dateKey;
+        if (lot.dateKey == kOtherForm)
+            order.dateText = m_dates.odd(lot.dateSlot);
+        if (lot.hasLine)
+            order.lineId = lot.lineId;
+        return order;
+    }
+
+    std::vector<LotFigures> m_lots; // read order, then grouped by charge
+    std::vector<std::uint32_t> m_groupStart; // a group's first lot once charged
+    IdIndex m_groups;
+    IdIndex m_lotOfLine;
+    std::vector<qint64> m_productIds;        // by group
+    std::vector<ProductTexts> m_productTexts; // by group, when added with them
+    TextRuns m_vouchers;
+    KeyedTexts m_dates{dateFromKey};
+    KeyedTexts m_expiries{[](qint64 key) { return expiryFromKey(int(key)); }};
 };
 
 // The lots read by `lotsSql` (the columns of kLotsSql) with what remains of
 // each after all movements, the net exits of their products read by
 // `exitsSql` (the columns of kExitsSql, with :produit NULL when it has it).
-LotComputation computeLots(AppDatabase &db, QStringView lotsSql = kLotsSql, QStringView exitsSql = kExitsSql)
+void computeLots(AppDatabase &db, LotEngine &lots, QStringView lotsSql = kLotsSql, QStringView exitsSql = kExitsSql)
 {
     const SqlParams noProduct{{QStringLiteral("produit"), QVariant()}};
     const bool exitsTakeProduct = exitsSql.contains(u":produit");
-    LotComputation out;
-
-    // 1. The lots in read order: figures and sort keys in a compact array,
-    //    texts beside it; products numbered (their group) in order of first
-    //    appearance.
-    std::vector<LotFigures> figures;
-    std::vector<LotTexts> &texts = out.texts;
-    IdIndex groups;
-    IdIndex lotOfLine;
-    std::vector<ProductTexts> &groupTexts = out.groupTexts;
-    LotTextTables &tables = out.tables;
 
     // Room for every lot at once: growing these arrays row after row costs
     // more than reading the rows (each step copies them into fresh memory).
@@ -244,43 +412,26 @@ LotComputation computeLots(AppDatabase &db, QStringView lotsSql = kLotsSql, QStr
     // is reserved and not filled are never touched.
     const qint64 lastLine = db.queryScalar(u"SELECT IFNULL(MAX(id), 0) FROM achats_details").value_or(QString()).toLongLong();
     const qint64 bound = lastLine + db.queryScalar(u"SELECT COUNT(*) FROM produits").value_or(QString()).toLongLong();
-    const auto room = std::size_t(std::clamp<qint64>(bound, 0, kMaxReservedLots));
-    figures.reserve(room);
-    texts.reserve(room);
-    lotOfLine.reserve(lastLine + 1);
+    lots.reserve(std::size_t(std::clamp<qint64>(bound, 0, kMaxReservedLots)), lastLine);
 
+    // 1. The lots in read order; products numbered in order of first
+    //    appearance.
     forEachRow(db, lotsSql, noProduct, [&](const RowCursor &row) {
-        LotFigures lot;
-        lot.read = std::uint32_t(figures.size());
-        if (!row.isNull(0)) {
-            lot.lineId = row.integer(0);
-            lot.hasLine = true;
-            lotOfLine.add(lot.lineId, int(lot.read));
-        }
-        lot.productId = row.integer(1);
-        int group = groups.find(lot.productId);
+        const qint64 productId = row.integer(1);
+        int group = lots.group(productId);
         if (group < 0) {
-            group = int(groupTexts.size());
-            groups.add(lot.productId, group);
-            groupTexts.push_back({row.text(2).value_or(QString()), row.text(3).value_or(QString()),
-                                  row.text(4).value_or(QString())});
+            group = lots.addProduct(productId, {row.text(2).value_or(QString()), row.text(3).value_or(QString()),
+                                                row.text(4).value_or(QString())});
         }
-        lot.group = group;
-        const QByteArrayView date = row.utf8(6);
-        const QByteArrayView expiry = row.utf8(7);
-        lot.dateKey = dateKey(utf8View(date));
-        lot.expiryKey = expiryKey(utf8View(expiry));
-        lot.quantity = row.number(8);
-        lot.remaining = lot.quantity;
-        figures.push_back(lot);
-        texts.push_back({tables.vouchers.add(row.utf8(5), false), tables.dates.add(date, true),
-                         tables.expiries.add(expiry, true)});
+        lots.addLot(group, row.isNull(0) ? std::nullopt : std::optional<qint64>(row.integer(0)),
+                    lots.date(utf8View(row.utf8(6))), lots.expiry(utf8View(row.utf8(7))), row.number(8),
+                    row.utf8(5));
     });
 
     // 2. Net exits of each product with lots.
-    std::vector<double> exits(groupTexts.size(), 0.0);
+    std::vector<double> exits(lots.productCount(), 0.0);
     forEachRow(db, exitsSql, exitsTakeProduct ? noProduct : SqlParams{}, [&](const RowCursor &row) {
-        const int group = groups.find(row.integer(0));
+        const int group = lots.group(row.integer(0));
         if (group >= 0)
             exits[std::size_t(group)] = row.number(1);
     });
@@ -290,60 +441,26 @@ LotComputation computeLots(AppDatabase &db, QStringView lotsSql = kLotsSql, QStr
     forEachRow(db, kLotWriteOffsSql, {}, [&](const RowCursor &row) {
         if (row.isNull(0))
             return;
-        const int at = lotOfLine.find(row.integer(0));
-        if (at < 0)
-            return;
-        LotFigures &lot = figures[std::size_t(at)];
-        lot.remaining = leftAfterNamedWriteOffs(lot.quantity, row.number(1));
+        const int at = lots.lotOfLine(row.integer(0));
+        if (at >= 0)
+            lots.writeOffNamed(at, row.number(1));
     });
 
-    // 4. The lots grouped by product (read order kept within a product),
-    //    each product's lots put in charging order and its exits charged.
-    const std::size_t count = figures.size();
-    std::vector<std::uint32_t> groupStart(groupTexts.size() + 1, 0);
-    for (const LotFigures &lot : figures)
-        ++groupStart[std::size_t(lot.group) + 1];
-    for (std::size_t g = 1; g < groupStart.size(); ++g)
-        groupStart[g] += groupStart[g - 1];
-    std::vector<LotFigures> &grouped = out.grouped;
-    grouped.resize(count);
-    {
-        std::vector<std::uint32_t> next(groupStart.begin(), groupStart.end() - 1);
-        for (const LotFigures &lot : figures)
-            grouped[next[std::size_t(lot.group)]++] = lot;
-    }
-    const auto orderOf = [&texts, &tables](const LotFigures &lot) {
-        LotOrder order;
-        order.expiry = lot.expiryKey;
-        if (lot.expiryKey == kOtherForm)
-            order.expiryText = tables.expiries[texts[lot.read].expiry];
-        order.date = lot.dateKey;
-        if (lot.dateKey == kOtherForm)
-            order.dateText = tables.dates[texts[lot.read].date];
-        if (lot.hasLine)
-            order.lineId = lot.lineId;
-        return order;
-    };
-    const auto remainingOf = [](LotFigures &lot) -> double & { return lot.remaining; };
-    for (std::size_t g = 0; g + 1 < groupStart.size(); ++g) {
-        chargeFirstExpiringFirst(grouped.begin() + std::ptrdiff_t(groupStart[g]),
-                                 grouped.begin() + std::ptrdiff_t(groupStart[g + 1]), exits[g], orderOf,
-                                 remainingOf);
-    }
-
-    return out;
+    // 4. Each product's lots in charging order, its exits charged.
+    lots.charge([&exits](std::size_t group) { return exits[group]; });
 }
 
 } // namespace
 
 QList<StockLot> listStockLots(AppDatabase &db)
 {
-    const LotComputation lots = computeLots(db);
+    LotEngine lots;
+    computeLots(db, lots);
     // 5. Every lot, product after product.
     QList<StockLot> result;
-    result.reserve(qsizetype(lots.grouped.size()));
-    for (const LotFigures &figure : lots.grouped)
-        result.append(lots.lot(figure));
+    result.reserve(qsizetype(lots.lotCount()));
+    for (const LotFigures &figures : lots.lots())
+        result.append(lots.record(figures));
     return result;
 }
 
@@ -367,19 +484,14 @@ QHash<qint64, StockLot> nearestExpiryByProduct(const QList<StockLot> &lots)
 QHash<qint64, StockLot> nearestExpiryByProduct(AppDatabase &db)
 {
     // The same walk as over listStockLots, making records of the kept lots only.
-    const LotComputation lots = computeLots(db);
-    QHash<qint64, const LotFigures *> kept;
-    for (const LotFigures &figure : lots.grouped) {
-        if (!lots.hasExpiry(figure) || !(figure.remaining > 0))
-            continue;
-        const LotFigures *&first = kept[figure.productId];
-        if (!first || lots.expiresBefore(figure, *first))
-            first = &figure;
-    }
+    LotEngine lots;
+    computeLots(db, lots);
     QHash<qint64, StockLot> nearest;
-    nearest.reserve(kept.size());
-    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
-        nearest.insert(it.key(), lots.lot(*it.value()));
+    nearest.reserve(qsizetype(lots.productCount()));
+    for (std::size_t g = 0; g < lots.productCount(); ++g) {
+        if (const LotFigures *kept = lots.nearestOf(g))
+            nearest.insert(lots.productId(*kept), lots.record(*kept));
+    }
     return nearest;
 }
 
@@ -412,93 +524,6 @@ constexpr QStringView kProductStoreWriteOffsSql =
 
 // Up to this many products, their lots are read product by product.
 constexpr std::size_t kFewProducts = 200;
-
-} // namespace
-
-namespace {
-
-// One lot with an expiry as the charging order needs it.
-struct ExpiryLot
-{
-    qint64 lineId = 0; // for a purchase line
-    qint64 dateKey = kOtherForm; // of the date
-    double quantity = 0;
-    double remaining = 0;
-    int expiryKey = kNoExpiry; // of the expiry
-    int group = 0;             // the product's row
-    std::uint32_t oddDate = 0;   // the date's text when not usual (index in the odd texts, 0: none)
-    std::uint32_t oddExpiry = 0; // the same for the expiry
-    bool line = false;           // a purchase line, not the initial stock
-};
-
-// The lots of the products of a load, with the few texts that are not in
-// the usual date forms.
-class ExpiryLots
-{
-public:
-    ExpiryLots() { m_odd.push_back(QString()); }
-
-    std::vector<ExpiryLot> lots;
-
-    // Keys of a date and an expiry read as bytes (UTF-8) or as text.
-    void setDate(ExpiryLot &lot, QByteArrayView bytes) { setDate(lot, QAnyStringView(utf8View(bytes))); }
-    void setDate(ExpiryLot &lot, QAnyStringView text)
-    {
-        lot.dateKey = dateKey(text);
-        if (lot.dateKey == kOtherForm && !text.isEmpty())
-            lot.oddDate = keep(text);
-    }
-    void setExpiry(ExpiryLot &lot, QByteArrayView bytes) { setExpiry(lot, QAnyStringView(utf8View(bytes))); }
-    void setExpiry(ExpiryLot &lot, QAnyStringView text)
-    {
-        lot.expiryKey = expiryKey(text);
-        if (lot.expiryKey == kOtherForm)
-            lot.oddExpiry = keep(text);
-    }
-
-    QString date(const ExpiryLot &lot) const
-    {
-        return lot.dateKey >= 0 ? dateFromKey(lot.dateKey) : m_odd[lot.oddDate];
-    }
-    QString expiry(const ExpiryLot &lot) const
-    {
-        if (lot.expiryKey == kNoExpiry)
-            return QString();
-        return lot.expiryKey >= 0 ? expiryFromKey(lot.expiryKey) : m_odd[lot.oddExpiry];
-    }
-
-    // Where lot `at` stands in the charging order.
-    LotOrder order(std::uint32_t at) const
-    {
-        const ExpiryLot &lot = lots[at];
-        LotOrder order;
-        order.expiry = lot.expiryKey;
-        if (lot.expiryKey == kOtherForm)
-            order.expiryText = m_odd[lot.oddExpiry];
-        order.date = lot.dateKey;
-        if (lot.dateKey == kOtherForm)
-            order.dateText = m_odd[lot.oddDate];
-        if (lot.line)
-            order.lineId = lot.lineId;
-        return order;
-    }
-    // Whether a's expiry sorts before b's.
-    bool expiresBefore(const ExpiryLot &a, const ExpiryLot &b) const
-    {
-        if (a.expiryKey >= 0 && b.expiryKey >= 0)
-            return a.expiryKey < b.expiryKey;
-        return expiry(a) < expiry(b);
-    }
-
-private:
-    std::uint32_t keep(QAnyStringView text)
-    {
-        m_odd.push_back(text.toString());
-        return std::uint32_t(m_odd.size() - 1);
-    }
-
-    std::vector<QString> m_odd; // 0: ""
-};
 
 // The position of a column in rows of one statement, -1 when absent.
 qsizetype columnIndex(const TextRow &row, QStringView name)
@@ -547,27 +572,19 @@ QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &r
     // in it (nothing is charged to it).
     // 1. The products (groups, in row order) and their initial-stock lots.
     const std::size_t groupCount = std::size_t(rows.size());
+    LotEngine lots;
+    lots.reserve(groupCount + 4096, 0);
     std::vector<qint64> productIds(groupCount);
-    IdIndex groups;
-    ExpiryLots lots;
-    lots.lots.reserve(groupCount + 4096);
     for (std::size_t g = 0; g < groupCount; ++g) {
         const TextRow &row = rows[qsizetype(g)];
         productIds[g] = cell(row, idColumn).toLongLong();
-        groups.add(productIds[g], int(g));
+        lots.addProduct(productIds[g]);
         const QStringView expiry = cell(row, expiryColumn);
         if (expiry.isEmpty())
             continue;
         const double quantity = cellNumber(row, stockColumn);
-        if (!(quantity > 0))
-            continue;
-        ExpiryLot lot;
-        lot.group = int(g);
-        lot.quantity = quantity;
-        lot.remaining = quantity;
-        lots.setDate(lot, cell(row, createdColumn));
-        lots.setExpiry(lot, expiry);
-        lots.lots.push_back(lot);
+        if (quantity > 0)
+            lots.addLot(int(g), std::nullopt, lots.date(cell(row, createdColumn)), lots.expiry(expiry), quantity);
     }
 
     // A few products' lots are read product by product, in row order; many
@@ -585,16 +602,13 @@ QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &r
     // 2. The purchase lines of these products with an expiry, each dated by
     //    its voucher (a line without its voucher is no lot).
     IdIndex voucherIndex;
-    std::vector<ExpiryLot> voucherDates;
+    std::vector<LotText> voucherDates;
     eachRow(kExpiryVoucherDatesSql, kProductVoucherDatesSql, [&](const RowCursor &row) {
-        ExpiryLot dated;
-        lots.setDate(dated, row.utf8(1));
         voucherIndex.add(row.integer(0), int(voucherDates.size()));
-        voucherDates.push_back(dated);
+        voucherDates.push_back(lots.date(utf8View(row.utf8(1))));
     });
-    IdIndex lotOfLine;
     eachRow(kExpiryLinesSql, kProductExpiryLinesSql, [&](const RowCursor &row) {
-        const int group = groups.find(row.integer(1));
+        const int group = lots.group(row.integer(1));
         if (group < 0)
             return;
         const QByteArrayView expiry = row.utf8(3);
@@ -603,26 +617,17 @@ QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &r
         const int voucher = voucherIndex.find(row.integer(4));
         if (voucher < 0)
             return;
-        ExpiryLot lot;
-        lot.line = true;
-        lot.lineId = row.integer(0);
-        lot.group = group;
-        lot.quantity = row.number(2);
-        lot.remaining = lot.quantity;
-        lot.dateKey = voucherDates[std::size_t(voucher)].dateKey;
-        lot.oddDate = voucherDates[std::size_t(voucher)].oddDate;
-        lots.setExpiry(lot, expiry);
-        lotOfLine.add(lot.lineId, int(lots.lots.size()));
-        lots.lots.push_back(lot);
+        lots.addLot(group, row.integer(0), voucherDates[std::size_t(voucher)], lots.expiry(utf8View(expiry)),
+                    row.number(2));
     });
 
     // 3. The store write-offs in one pass: summed per lot for those naming
     //    a lot, per product for the others.
-    std::vector<double> namedOnLot(lots.lots.size(), 0.0);
+    std::vector<double> namedOnLot(lots.lotCount(), 0.0);
     std::vector<double> unnamed(groupCount, 0.0);
     std::vector<bool> hasNamed(groupCount, false);
     eachRow(kStoreWriteOffsSql, kProductStoreWriteOffsSql, [&](const RowCursor &row) {
-        const int group = groups.find(row.integer(0));
+        const int group = lots.group(row.integer(0));
         if (row.isNull(1)) {
             if (group >= 0)
                 unnamed[std::size_t(group)] += row.number(2);
@@ -630,64 +635,31 @@ QHash<qint64, StockLot> nearestExpiryFromRows(AppDatabase &db, const TextRows &r
         }
         if (group >= 0)
             hasNamed[std::size_t(group)] = true;
-        const int at = lotOfLine.find(row.integer(1));
+        const int at = lots.lotOfLine(row.integer(1));
         if (at >= 0)
             namedOnLot[std::size_t(at)] += row.number(2);
     });
     //    Lot-named ones on their own lot only, within 0 and the lot's
     //    quantity.
-    for (std::size_t at = 0; at < lots.lots.size(); ++at) {
-        ExpiryLot &lot = lots.lots[at];
-        if (lot.line)
-            lot.remaining = leftAfterNamedWriteOffs(lot.quantity, namedOnLot[at]);
+    for (std::size_t at = 0; at < namedOnLot.size(); ++at) {
+        if (namedOnLot[at] != 0)
+            lots.writeOffNamed(int(at), namedOnLot[at]);
     }
 
-    // 4. Lot indices grouped by product, each product's lots put in charging
-    //    order, its net exits charged, its nearest expiry kept. Net exits:
-    //    hand-overs − returns + store write-offs not naming a lot, which are
-    //    all the store write-offs of the row unless the product has
-    //    write-offs naming a lot (the sum above then).
-    const std::size_t count = lots.lots.size();
-    std::vector<std::uint32_t> groupStart(groupCount + 1, 0);
-    for (const ExpiryLot &lot : lots.lots)
-        ++groupStart[std::size_t(lot.group) + 1];
-    for (std::size_t g = 1; g < groupStart.size(); ++g)
-        groupStart[g] += groupStart[g - 1];
-    std::vector<std::uint32_t> order(count);
-    {
-        std::vector<std::uint32_t> next(groupStart.begin(), groupStart.end() - 1);
-        for (std::size_t i = 0; i < count; ++i)
-            order[next[std::size_t(lots.lots[i].group)]++] = std::uint32_t(i);
-    }
-    const auto orderOf = [&lots](std::uint32_t at) { return lots.order(at); };
-    const auto remainingOf = [&lots](std::uint32_t at) -> double & { return lots.lots[at].remaining; };
+    // 4. Each product's lots in charging order, its net exits charged, its
+    //    nearest expiry kept. Net exits: hand-overs − returns + store
+    //    write-offs not naming a lot, which are all the store write-offs of
+    //    the row unless the product has write-offs naming a lot (the sum
+    //    above then).
+    lots.charge([&](std::size_t g) {
+        const TextRow &row = rows[qsizetype(g)];
+        return cellNumber(row, handOversColumn) - cellNumber(row, returnsColumn)
+               + (hasNamed[g] ? unnamed[g] : cellNumber(row, writeOffsColumn));
+    });
     nearest.reserve(qsizetype(groupCount));
     for (std::size_t g = 0; g < groupCount; ++g) {
-        const auto begin = order.begin() + std::ptrdiff_t(groupStart[g]);
-        const auto end = order.begin() + std::ptrdiff_t(groupStart[g + 1]);
-        if (begin == end)
-            continue;
-        const TextRow &row = rows[qsizetype(g)];
-        const double exits = cellNumber(row, handOversColumn) - cellNumber(row, returnsColumn)
-                             + (hasNamed[g] ? unnamed[g] : cellNumber(row, writeOffsColumn));
-        chargeFirstExpiringFirst(begin, end, exits, orderOf, remainingOf);
-        const ExpiryLot *kept = nullptr;
-        for (auto at = begin; at != end; ++at) {
-            const ExpiryLot &lot = lots.lots[*at];
-            if (lot.remaining > 0 && (!kept || lots.expiresBefore(lot, *kept)))
-                kept = &lot;
-        }
-        if (!kept)
-            continue;
-        StockLot out;
-        if (kept->line)
-            out.lineId = kept->lineId;
-        out.productId = productIds[g];
-        out.date = lots.date(*kept);
-        out.expiry = lots.expiry(*kept);
-        out.quantity = kept->quantity;
-        out.remaining = kept->remaining;
-        nearest.insert(out.productId, std::move(out));
+        if (const LotFigures *kept = lots.nearestOf(g))
+            nearest.insert(lots.productId(*kept), lots.record(*kept));
     }
     return nearest;
 }
@@ -719,28 +691,29 @@ QList<StockLot> datedLotsInStock(AppDatabase &db)
     // expiry are charged after them and change none of them) and the exits
     // of their products, then putting those still in store in the order of
     // datedLotsInStock(lots) by their keys before making their records.
-    const LotComputation lots = computeLots(db, kDatedLotsSql, kDatedExitsSql);
+    LotEngine lots;
+    computeLots(db, lots, kDatedLotsSql, kDatedExitsSql);
     std::vector<const LotFigures *> kept;
-    kept.reserve(lots.grouped.size());
-    for (const LotFigures &figure : lots.grouped) {
-        if (lots.datedInStore(figure))
-            kept.push_back(&figure);
+    kept.reserve(lots.lotCount());
+    for (const LotFigures &figures : lots.lots()) {
+        if (LotEngine::datedInStore(figures))
+            kept.push_back(&figures);
     }
     std::sort(kept.begin(), kept.end(), [&lots](const LotFigures *a, const LotFigures *b) {
         if (lots.expiresBefore(*a, *b))
             return true;
         if (lots.expiresBefore(*b, *a))
             return false;
-        if (a->productId != b->productId)
-            return a->productId < b->productId;
+        if (a->group != b->group)
+            return lots.productId(*a) < lots.productId(*b);
         if (a->hasLine != b->hasLine)
             return !a->hasLine;
         return a->lineId < b->lineId;
     });
     QList<StockLot> dated;
     dated.reserve(qsizetype(kept.size()));
-    for (const LotFigures *figure : kept)
-        dated.append(lots.lot(*figure));
+    for (const LotFigures *figures : kept)
+        dated.append(lots.record(*figures));
     return dated;
 }
 
@@ -795,15 +768,16 @@ int countExpiryAlerts(AppDatabase &db)
 {
     // The lots of datedLotsInStock, counted without putting them in order
     // or making their records: only the expiry counts.
-    const LotComputation lots = computeLots(db, kDatedLotsSql, kDatedExitsSql);
+    LotEngine lots;
+    computeLots(db, lots, kDatedLotsSql, kDatedExitsSql);
     const int delay = alertDelayDays(db);
     const QDateTime now = appNow();
     int count = 0;
     StockLot lot;
-    for (const LotFigures &figure : lots.grouped) {
-        if (!lots.datedInStore(figure))
+    for (const LotFigures &figures : lots.lots()) {
+        if (!LotEngine::datedInStore(figures))
             continue;
-        lot.expiry = lots.tables.expiries[lots.texts[figure.read].expiry];
+        lot.expiry = lots.expiryText(figures);
         if (expiryState(lot, now, delay) != kExpiryValid)
             ++count;
     }
