@@ -78,8 +78,10 @@ struct DbFailure
         return key.isEmpty() ? message : inv::tr(key) + databaseFailureDetail(message);
     }
     // The failure as the outcome of a write action: a refusal its own
-    // result, the write guard "acces_refuse", a database failure as
-    // databaseFailureResult gives it, anything else "err_db".
+    // result, the write guard "acces_refuse", a common failure of SQLite its
+    // own key with SQLite's text as the detail, anything else "err_db" with
+    // the error's own text (translated when the program wrote it) as the
+    // detail.
     ActionResult actionResult() const
     {
         switch (kind) {
@@ -88,13 +90,13 @@ struct DbFailure
         case Kind::AccessDenied:
             return ActionResult::failure(QStringLiteral("acces_refuse"));
         case Kind::Database:
-            if (messageKey.isEmpty())
+            if (messageKey.isEmpty() && !sqliteFailureKey(sqliteCode).isEmpty())
                 return databaseFailureResult(DatabaseError(message, sqliteCode));
             break;
         case Kind::Other:
             break;
         }
-        return ActionResult::failure(QStringLiteral("err_db"));
+        return ActionResult::failure(QStringLiteral("err_db"), databaseFailureDetail(text()));
     }
 };
 
@@ -122,7 +124,8 @@ private:
 };
 
 // The outcome of a write job as the page shows it: the job's own result, or
-// its failure as DbFailure::actionResult gives it.
+// its failure as DbFailure::actionResult gives it. resultMessage (errors.h)
+// is what the user reads of it.
 inline ActionResult actionResultOf(const DbOutcome<ActionResult> &outcome)
 {
     return outcome.ok() ? outcome.value() : outcome.failure().actionResult();

@@ -1,6 +1,7 @@
 #include "stock/movements/movementdetailpage.h"
 
 #include "common/datatablecard.h"
+#include "common/detailbody.h"
 #include "common/entityformdialog.h"
 #include "common/loadarea.h"
 #include "core/appstate.h"
@@ -39,11 +40,6 @@ QString historyRoute(const MovementKind &kind)
     return QStringLiteral("/historique_") + kind.kind.toString();
 }
 
-ActionResult resultOf(const DbOutcome<ActionResult> &outcome)
-{
-    return actionResultOf(outcome);
-}
-
 QPushButton *pageButton(const QString &name, const QString &icon, QWidget *parent)
 {
     auto *button = new QPushButton(materialIcon(icon, Qt::white), QString(), parent);
@@ -79,9 +75,9 @@ MovementDetailPage::MovementDetailPage(const MovementKind &kind, qint64 voucherI
     : QWidget(parent), m_kind(kind), m_voucherId(voucherId), m_canModify(canModify(kind.historyPage))
 {
     setObjectName(QStringLiteral("detail_") + kind.kind.toString());
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
+    m_body = createDetailBody(this);
+    QWidget *content = m_body.content->parentWidget();
+    QVBoxLayout *layout = m_body.content;
     layout->setSpacing(12);
 
     m_card = new QFrame(content);
@@ -128,11 +124,7 @@ MovementDetailPage::MovementDetailPage(const MovementKind &kind, qint64 voucherI
     flow->addWidget(m_back);
     layout->addWidget(buttons);
 
-    m_area = new LoadArea(content, this);
-    connect(m_area, &LoadArea::retryRequested, this, &MovementDetailPage::reload);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_area);
+    connect(m_body.area, &LoadArea::retryRequested, this, &MovementDetailPage::reload);
 
     connect(&AppState::instance(), &AppState::languageChanged, this, &MovementDetailPage::retranslate);
     retranslate();
@@ -145,31 +137,28 @@ QWidget *MovementDetailPage::create(const MovementKind &kind, qint64 voucherId)
                          new MovementDetailPage(kind, voucherId));
 }
 
+bool MovementDetailPage::isLoading() const
+{
+    return m_body.area->isLoading();
+}
+
 void MovementDetailPage::reload()
 {
-    m_loading = true;
-    m_area->showLoading();
-    dbRead(
-        this, [kind = &m_kind, id = m_voucherId](AppDatabase &db) { return loadMovement(db, *kind, id); },
-        [this](const DbOutcome<MovementDetail> &outcome) {
-            m_loading = false;
-            if (!outcome.ok()) {
-                m_shown = false;
-                m_area->showError(outcome.errorText());
-                return;
-            }
-            m_detail = outcome.value();
-            showDetail();
-        });
+    loadInto(m_body.area, this,
+             [kind = &m_kind, id = m_voucherId](AppDatabase &db) { return loadMovement(db, *kind, id); },
+             [this](MovementDetail &detail) {
+                 m_detail = std::move(detail);
+                 showDetail();
+             });
 }
 
 void MovementDetailPage::showDetail()
 {
-    m_shown = bool(m_detail.header);
     if (!m_detail.header) {
-        m_area->showMessage(inv::tr(this, u"err_introuvable"));
+        showDetailBody(m_body, std::nullopt);
         return;
     }
+    showDetailBody(m_body, QString());
     fillCard();
     const bool complete = isComplete(m_detail.lines);
     m_banner->setVisible(hasDurableLine(m_detail.lines));
@@ -189,7 +178,6 @@ void MovementDetailPage::showDetail()
     m_print->setEnabled(complete && !m_busy.contains(m_print->objectName()));
     m_print->setToolTip(complete ? QString() : inv::tr(this, u"mvt_a_affecter"));
     showLines();
-    m_area->showContent();
 }
 
 void MovementDetailPage::fillCard()
@@ -263,13 +251,13 @@ void MovementDetailPage::showLines()
 
 void MovementDetailPage::retranslate()
 {
-    m_area->retranslate();
+    m_body.area->retranslate();
     const QString which = inv::tr(this, QStringLiteral("mvt_le_") + m_kind.kind.toString());
     m_print->setText((inv::tr(this, u"imprimer") + u' ' + which).toUpper());
     if (m_delete)
         m_delete->setText((inv::tr(this, u"supprimer") + u' ' + which).toUpper());
     m_back->setText(inv::tr(this, u"achats_retour_historique").toUpper());
-    if (m_shown)
+    if (detailBodyShown(m_body))
         showDetail();
 }
 
@@ -292,7 +280,7 @@ void MovementDetailPage::openAssignment(int row)
                               [self](const ActionResult &result) {
                                   if (!self)
                                       return;
-                                  showMessage(self, inv::tr(self, result.messageKey) + result.detail, result.ok);
+                                  showMessage(self, resultMessage(result, self), result.ok);
                                   self->reload();
                               });
 }
@@ -324,9 +312,9 @@ void MovementDetailPage::startDeleteLine(int row)
                     return deleteMovementLine(db, *kind, id, lineId);
                 },
                 [self, control](const DbOutcome<ActionResult> &outcome) {
-                    const ActionResult result = resultOf(outcome);
+                    const ActionResult result = actionResultOf(outcome);
                     self->setBusy(control, false);
-                    showMessage(self, inv::tr(self, result.messageKey) + result.detail, result.ok);
+                    showMessage(self, resultMessage(result, self), result.ok);
                     if (result.ok)
                         self->reload();
                 });
@@ -355,9 +343,9 @@ void MovementDetailPage::startDelete()
                 self.data(),
                 [kind = &self->m_kind, id = self->m_voucherId](AppDatabase &db) { return deleteMovement(db, *kind, id); },
                 [self, control](const DbOutcome<ActionResult> &outcome) {
-                    const ActionResult result = resultOf(outcome);
+                    const ActionResult result = actionResultOf(outcome);
                     self->setBusy(control, false);
-                    showMessage(self, inv::tr(self, result.messageKey) + result.detail, result.ok);
+                    showMessage(self, resultMessage(result, self), result.ok);
                     if (result.ok)
                         navigateTo(self, historyRoute(self->m_kind));
                 });

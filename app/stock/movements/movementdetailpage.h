@@ -6,6 +6,7 @@
 // badge, deleting a line or the voucher (confirmed first), printing once
 // complete, and the way back to the history. Interface thread.
 
+#include "common/detailbody.h"
 #include "stock/movements/movementhistory.h"
 
 #include <QWidget>
@@ -31,7 +32,7 @@ public:
     static QWidget *create(const MovementKind &kind, qint64 voucherId);
 
     void reload();
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const MovementDetail &detail() const { return m_detail; }
     DataTableCard *lines() const { return m_lines; }
 
@@ -52,11 +53,9 @@ private:
     qint64 m_voucherId;
     bool m_canModify;
     MovementDetail m_detail;
-    bool m_loading = true;
-    bool m_shown = false;
     QStringList m_busy; // element keys of the buttons whose work runs
 
-    LoadArea *m_area;
+    DetailBody m_body;
     QFrame *m_card;
     QVBoxLayout *m_pairs;
     QFrame *m_banner;

@@ -696,13 +696,9 @@ void MovementEditorPage::save()
         [this](const DbOutcome<ActionResult> &outcome) {
             m_saving = false;
             updateValider();
-            if (!outcome.ok()) {
-                showMessage(this, inv::tr(u"erreur_db") + outcome.errorText(), false);
-                return;
-            }
-            const ActionResult &result = outcome.value();
+            const ActionResult result = actionResultOf(outcome);
             if (!result.ok || !result.value) {
-                showMessage(this, inv::tr(result.messageKey) + result.detail, false);
+                showMessage(this, resultMessage(result), false);
                 return;
             }
             showMessage(this, inv::tr(result.messageKey));

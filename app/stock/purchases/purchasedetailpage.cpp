@@ -247,10 +247,9 @@ void PurchaseDetailPage::startDelete()
             dbCall(
                 self.data(), [id = self->m_id](AppDatabase &db) { return deletePurchase(db, id); },
                 [self](const DbOutcome<ActionResult> &outcome) {
-                    const ActionResult result =
-                        actionResultOf(outcome);
+                    const ActionResult result = actionResultOf(outcome);
                     self->m_deleting = false;
-                    showMessage(self, inv::tr(result.messageKey) + result.detail, result.ok);
+                    showMessage(self, resultMessage(result), result.ok);
                     if (result.ok) {
                         navigateTo(self, QStringLiteral("/historique_achat"));
                         return;

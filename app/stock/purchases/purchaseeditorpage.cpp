@@ -640,11 +640,9 @@ void PurchaseEditorPage::save()
     dbCall(this, [voucher](AppDatabase &db) { return savePurchase(db, voucher); },
            [this](const DbOutcome<ActionResult> &outcome) {
                setBusy(false);
-               ActionResult result = actionResultOf(outcome);
-               if (!outcome.ok() && outcome.failure().kind == DbFailure::Kind::AccessDenied)
-                   result = ActionResult::failure(QStringLiteral("acces_refuse"));
+               const ActionResult result = actionResultOf(outcome);
                if (!result.ok || !result.value) {
-                   showError(this, result.messageKey, result.detail);
+                   showMessage(this, resultMessage(result), false);
                    return;
                }
                m_linesChanged = false;
