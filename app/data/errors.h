@@ -110,4 +110,11 @@ private:
     ActionResult m_result;
 };
 
+// Ends the current write with the failure `key` and its `detail`: raised
+// before anything is written, or rolling the enclosing transaction back.
+[[noreturn]] inline void refuse(const QString &key, const QString &detail = QString())
+{
+    throw ActionRefused(ActionResult::failure(key, detail));
+}
+
 } // namespace inv
