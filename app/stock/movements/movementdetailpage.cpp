@@ -1,7 +1,6 @@
 #include "stock/movements/movementdetailpage.h"
 
 #include "common/datatablecard.h"
-#include "common/detailbody.h"
 #include "common/entityformdialog.h"
 #include "common/loadarea.h"
 #include "core/appstate.h"
@@ -75,9 +74,9 @@ MovementDetailPage::MovementDetailPage(const MovementKind &kind, qint64 voucherI
     : QWidget(parent), m_kind(kind), m_voucherId(voucherId), m_canModify(canModify(kind.historyPage))
 {
     setObjectName(QStringLiteral("detail_") + kind.kind.toString());
-    m_body = createDetailBody(this);
-    QWidget *content = m_body.content->parentWidget();
-    QVBoxLayout *layout = m_body.content;
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
     m_card = new QFrame(content);
@@ -124,7 +123,11 @@ MovementDetailPage::MovementDetailPage(const MovementKind &kind, qint64 voucherI
     flow->addWidget(m_back);
     layout->addWidget(buttons);
 
-    connect(m_body.area, &LoadArea::retryRequested, this, &MovementDetailPage::reload);
+    m_area = new LoadArea(content, this);
+    connect(m_area, &LoadArea::retryRequested, this, &MovementDetailPage::reload);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_area);
 
     connect(&AppState::instance(), &AppState::languageChanged, this, &MovementDetailPage::retranslate);
     retranslate();
@@ -139,26 +142,27 @@ QWidget *MovementDetailPage::create(const MovementKind &kind, qint64 voucherId)
 
 bool MovementDetailPage::isLoading() const
 {
-    return m_body.area->isLoading();
+    return m_area->isLoading();
 }
 
 void MovementDetailPage::reload()
 {
-    loadInto(m_body.area, this,
+    loadInto(m_area, this, kPageLoad,
              [kind = &m_kind, id = m_voucherId](AppDatabase &db) { return loadMovement(db, *kind, id); },
              [this](MovementDetail &detail) {
                  m_detail = std::move(detail);
                  showDetail();
-             });
+             },
+             [this] { m_shown = false; });
 }
 
 void MovementDetailPage::showDetail()
 {
+    m_shown = bool(m_detail.header);
     if (!m_detail.header) {
-        showDetailBody(m_body, std::nullopt);
+        m_area->showMessage(inv::tr(this, u"err_introuvable"));
         return;
     }
-    showDetailBody(m_body, QString());
     fillCard();
     const bool complete = isComplete(m_detail.lines);
     m_banner->setVisible(hasDurableLine(m_detail.lines));
@@ -178,6 +182,7 @@ void MovementDetailPage::showDetail()
     m_print->setEnabled(complete && !m_busy.contains(m_print->objectName()));
     m_print->setToolTip(complete ? QString() : inv::tr(this, u"mvt_a_affecter"));
     showLines();
+    m_area->showContent();
 }
 
 void MovementDetailPage::fillCard()
@@ -251,13 +256,13 @@ void MovementDetailPage::showLines()
 
 void MovementDetailPage::retranslate()
 {
-    m_body.area->retranslate();
+    m_area->retranslate();
     const QString which = inv::tr(this, QStringLiteral("mvt_le_") + m_kind.kind.toString());
     m_print->setText((inv::tr(this, u"imprimer") + u' ' + which).toUpper());
     if (m_delete)
         m_delete->setText((inv::tr(this, u"supprimer") + u' ' + which).toUpper());
     m_back->setText(inv::tr(this, u"achats_retour_historique").toUpper());
-    if (detailBodyShown(m_body))
+    if (m_shown)
         showDetail();
 }
 

@@ -6,7 +6,6 @@
 // badge, deleting a line or the voucher (confirmed first), printing once
 // complete, and the way back to the history. Interface thread.
 
-#include "common/detailbody.h"
 #include "stock/movements/movementhistory.h"
 
 #include <QWidget>
@@ -55,7 +54,8 @@ private:
     MovementDetail m_detail;
     QStringList m_busy; // element keys of the buttons whose work runs
 
-    DetailBody m_body;
+    bool m_shown = false;
+    LoadArea *m_area;
     QFrame *m_card;
     QVBoxLayout *m_pairs;
     QFrame *m_banner;

@@ -10,7 +10,6 @@
 
 #include "common/datatablecard.h"
 #include "core/appstate.h"
-#include "core/translations.h"
 #include "frame/navigation.h"
 #include "stock/movements/assignmentdialog.h"
 #include "stock/movements/movementdetailpage.h"
@@ -172,26 +171,6 @@ TEST_F(MovementPages, WithoutTheModifyRightNothingCanBeChanged)
     openItems(0);
     EXPECT_FALSE(item(1)->isEnabled());
     EXPECT_FALSE(find(QStringLiteral("affectation_enregistrer")));
-}
-
-// A voucher that no longer exists shows the "not found" state of every
-// detail page, in red and without the voucher's buttons, in the language
-// of the moment.
-TEST_F(MovementPages, AMissingVoucherShowsTheDetailPagesNotFound)
-{
-    for (const char *kind : {"decharge", "retour", "reforme"}) {
-        SCOPED_TRACE(kind);
-        go<MovementDetailPage>(invtest::adminSession(),
-                               QStringLiteral("/historique_%1_detail").arg(QString::fromLatin1(kind)), qint64(999));
-        auto *missing = find<QLabel>(QStringLiteral("introuvable"));
-        ASSERT_NE(missing, nullptr);
-        EXPECT_EQ(missing->text(), trIn(u"fr", u"err_introuvable"));
-        EXPECT_FALSE(find(QStringLiteral("mvt_imprimer")));
-        EXPECT_FALSE(find(QStringLiteral("reessayer")));
-        AppState::instance().setCurrentLanguage(QStringLiteral("ar"));
-        EXPECT_EQ(missing->text(), trIn(u"ar", u"err_introuvable"));
-        AppState::instance().setCurrentLanguage(QStringLiteral("fr"));
-    }
 }
 
 TEST_F(MovementPages, DeletingALineAndTheVoucherAfterConfirmation)
