@@ -120,26 +120,7 @@ void submitPasswordChange(QObject *context, const QString &current, const QStrin
             return changePassword(db, current, newPassword, confirmation);
         },
         [userId, done = std::move(done)](const DbOutcome<ActionResult> &outcome) {
-            if (!outcome.ok()) {
-                const DbFailure &failure = outcome.failure();
-                switch (failure.kind) {
-                case DbFailure::Kind::Refused:
-                    done(failure.refusal);
-                    return;
-                case DbFailure::Kind::AccessDenied:
-                    done(ActionResult::failure(QStringLiteral("acces_refuse")));
-                    return;
-                case DbFailure::Kind::Database:
-                    done(databaseFailureResult(DatabaseError(failure.message, failure.sqliteCode),
-                                               QStringLiteral("users_err_db")));
-                    return;
-                case DbFailure::Kind::Other:
-                    done(ActionResult::failure(QStringLiteral("users_err_db")));
-                    return;
-                }
-                return;
-            }
-            const ActionResult &result = outcome.value();
+            const ActionResult result = actionResultOf(outcome);
             if (result.ok && currentSession().userId == userId)
                 setMustChangePassword(false);
             done(result);

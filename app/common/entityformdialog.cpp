@@ -272,7 +272,7 @@ void EntityFormDialog::save()
             return;
         self->setBusy(false);
         if (!result.ok) {
-            self->m_error->setText(inv::tr(result.messageKey) + result.detail);
+            self->m_error->setText(resultMessage(result));
             self->m_error->show();
             return;
         }

@@ -131,8 +131,6 @@ void EntityListPage::reload()
 {
     m_loading = true;
     m_loaded = false;
-    m_area->showLoading();
-    const int run = ++m_loadRun;
     if (m_config.loadFirst || m_config.loadFirstRows) {
         // A long list shows its first screen while the whole list is read
         // by the next job; an error is left to that job.
@@ -141,29 +139,23 @@ void EntityListPage::reload()
             [load = m_config.loadFirst, loadRows = m_config.loadFirstRows](AppDatabase &db) {
                 return readRows(db, load, loadRows);
             },
-            [this, run](const DbOutcome<ColumnRows> &outcome) {
-                if (run != m_loadRun || !m_loading || !outcome.ok())
+            [this](const DbOutcome<ColumnRows> &outcome) {
+                if (!m_loading || !outcome.ok())
                     return;
                 m_loaded = true;
                 m_rows = outcome.value();
                 showRows();
             });
     }
-    dbRead(
-        this, QStringLiteral("lignes"),
+    loadInto(
+        m_area, this, QStringLiteral("lignes"),
         [load = m_config.load, loadRows = m_config.loadRows](AppDatabase &db) { return readRows(db, load, loadRows); },
-        [this, run](const DbOutcome<ColumnRows> &outcome) {
-            if (run != m_loadRun)
-                return;
-            m_loading = false;
-            if (!outcome.ok()) {
-                m_area->showError(outcome.errorText());
-                return;
-            }
+        [this](ColumnRows &rows) {
             m_loaded = true;
-            m_rows = outcome.value();
+            m_rows = std::move(rows);
             showRows();
-        });
+        },
+        [this] { m_loading = false; });
 }
 
 void EntityListPage::showRows()
@@ -434,10 +426,9 @@ void EntityListPage::startDelete(const TextRow &row)
             dbCall(
                 self, [remove, id](AppDatabase &db) { return remove(db, id); },
                 [self, id, control](const DbOutcome<ActionResult> &outcome) {
-                    const ActionResult result =
-                        actionResultOf(outcome);
+                    const ActionResult result = actionResultOf(outcome);
                     self->setControlBusy(control, false);
-                    showMessage(self, inv::tr(result.messageKey) + result.detail, result.ok);
+                    showMessage(self, resultMessage(result), result.ok);
                     if (!result.ok)
                         return;
                     if (self->m_config.reloadAfterDelete) {

@@ -80,7 +80,6 @@ private:
     bool m_loading = true;
     bool m_loaded = false; // rows are shown
     bool m_filtering = false;
-    int m_loadRun = 0;     // the latest reload; answers of earlier ones are dropped
     // Long lists: the search of the rows shown (made by the first search
     // after they change), the latest search started (earlier ones stop and
     // their answers are dropped), and the last answer with its term, which

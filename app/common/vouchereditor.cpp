@@ -164,11 +164,11 @@ void VoucherEditor::showSaveOutcome(const DbOutcome<ActionResult> &outcome, cons
 {
     const ActionResult result = actionResultOf(outcome);
     if (!result.ok || !result.value) {
-        showMessage(this, inv::tr(result.messageKey) + result.detail, false);
+        showMessage(this, resultMessage(result, this), false);
         return;
     }
     m_saved = true;
-    showMessage(this, inv::tr(result.messageKey), true);
+    showMessage(this, resultMessage(result, this), true);
     navigateTo(this, detailRoute, QVariant::fromValue<qint64>(*result.value));
 }
 

@@ -81,8 +81,10 @@ struct DbFailure
         return key.isEmpty() ? message : inv::tr(key) + databaseFailureDetail(message);
     }
     // The failure as the outcome of a write action: a refusal its own
-    // result, the write guard "acces_refuse", a database failure as
-    // databaseFailureResult gives it, anything else "err_db".
+    // result, the write guard "acces_refuse", a common failure of SQLite its
+    // own key with SQLite's text as the detail, anything else "err_db" with
+    // the error's own text (translated when the program wrote it) as the
+    // detail.
     ActionResult actionResult() const
     {
         switch (kind) {
@@ -91,13 +93,13 @@ struct DbFailure
         case Kind::AccessDenied:
             return ActionResult::failure(QStringLiteral("acces_refuse"));
         case Kind::Database:
-            if (messageKey.isEmpty())
+            if (messageKey.isEmpty() && !sqliteFailureKey(sqliteCode).isEmpty())
                 return databaseFailureResult(DatabaseError(message, sqliteCode));
             break;
         case Kind::Other:
             break;
         }
-        return ActionResult::failure(QStringLiteral("err_db"));
+        return ActionResult::failure(QStringLiteral("err_db"), databaseFailureDetail(text()));
     }
 };
 
@@ -125,7 +127,8 @@ private:
 };
 
 // The outcome of a write job as the page shows it: the job's own result, or
-// its failure as DbFailure::actionResult gives it.
+// its failure as DbFailure::actionResult gives it. resultMessage (errors.h)
+// is what the user reads of it.
 inline ActionResult actionResultOf(const DbOutcome<ActionResult> &outcome)
 {
     return outcome.ok() ? outcome.value() : outcome.failure().actionResult();
@@ -254,11 +257,11 @@ auto capture(F &&work) -> DbOutcome<JobValue<std::invoke_result_t<F>>>
     } catch (const DatabaseError &e) {
         return DbFailure::of(e);
     } catch (const ActionRefused &e) {
-        return DbFailure{DbFailure::Kind::Refused, QString(), e.result(), QString()};
+        return DbFailure{DbFailure::Kind::Refused, QString(), e.result(), QString(), 0, QString()};
     } catch (const std::exception &e) {
-        return DbFailure{DbFailure::Kind::Other, QString::fromUtf8(e.what()), {}, QString()};
+        return DbFailure{DbFailure::Kind::Other, QString::fromUtf8(e.what()), {}, QString(), 0, QString()};
     } catch (...) {
-        return DbFailure{DbFailure::Kind::Other, QStringLiteral("?"), {}, QString()};
+        return DbFailure{DbFailure::Kind::Other, QStringLiteral("?"), {}, QString(), 0, QString()};
     }
 }
 

@@ -1,6 +1,7 @@
 #include "data/errors.h"
 
 #include "core/formatting.h"
+#include "core/translations.h"
 
 #include <sqlite3.h>
 
@@ -40,6 +41,11 @@ ActionResult databaseFailureResult(const DatabaseError &error, const QString &fa
     if (key.isEmpty())
         return ActionResult::failure(fallbackKey);
     return ActionResult::failure(key, databaseFailureDetail(error.message()));
+}
+
+QString resultMessage(const ActionResult &result, const QWidget *context)
+{
+    return inv::tr(context, result.messageKey) + result.detail;
 }
 
 } // namespace inv

@@ -9,6 +9,8 @@
 #include <exception>
 #include <optional>
 
+class QWidget;
+
 namespace inv {
 
 // Outcome of a write action: ok flag, message key, detail appended after the
@@ -30,6 +32,11 @@ struct ActionResult
     }
     friend bool operator==(const ActionResult &, const ActionResult &) = default;
 };
+
+// What the user reads of a write's result: its message key translated in
+// the interface language of `context`, followed by its detail. Interface
+// thread.
+QString resultMessage(const ActionResult &result, const QWidget *context = nullptr);
 
 // Base of the data layer's errors: carries a message text and, for the
 // few messages of the program's own that the user reads (a cancelled
@@ -106,5 +113,12 @@ public:
 private:
     ActionResult m_result;
 };
+
+// Ends the current write with the failure `key` and its `detail`: raised
+// before anything is written, or rolling the enclosing transaction back.
+[[noreturn]] inline void refuse(const QString &key, const QString &detail = QString())
+{
+    throw ActionRefused(ActionResult::failure(key, detail));
+}
 
 } // namespace inv

@@ -44,11 +44,6 @@ FormFields establishmentFields()
     return {nom, tutel, adresse};
 }
 
-ActionResult outcomeResult(const DbOutcome<ActionResult> &outcome)
-{
-    return actionResultOf(outcome);
-}
-
 } // namespace
 
 EstablishmentPage::EstablishmentPage(QWidget *parent) : QWidget(parent), m_canModify(canModify(kPageKey))
@@ -125,17 +120,13 @@ void EstablishmentPage::reload()
 {
     m_loading = true;
     m_loaded = false;
-    m_area->showLoading();
-    dbRead(this, [](AppDatabase &db) { return loadEstablishment(db); },
-           [this](const DbOutcome<std::optional<TextRow>> &outcome) {
-               m_loading = false;
-               if (!outcome.ok()) {
-                   m_area->showError(outcome.errorText());
-                   return;
-               }
-               m_record = outcome.value();
-               showRecord();
-           });
+    loadInto(
+        m_area, this, kPageLoad, [](AppDatabase &db) { return loadEstablishment(db); },
+        [this](std::optional<TextRow> &record) {
+            m_record = std::move(record);
+            showRecord();
+        },
+        [this] { m_loading = false; });
 }
 
 void EstablishmentPage::retranslate()
@@ -183,7 +174,7 @@ void EstablishmentPage::openEditDialog()
         inv::tr(u"etab_titre"), establishmentFields(), initial,
         [this](const FormValues &values, std::function<void(const ActionResult &)> done) {
             dbCall(this, [values](AppDatabase &db) { return saveEstablishment(db, values); },
-                   [done](const DbOutcome<ActionResult> &outcome) { done(outcomeResult(outcome)); });
+                   [done](const DbOutcome<ActionResult> &outcome) { done(actionResultOf(outcome)); });
         },
         this);
     dialog->setContentWidth(460);
@@ -227,9 +218,9 @@ void EstablishmentPage::startClear()
                       }
                       dbCall(self, [](AppDatabase &db) { return clearEstablishment(db); },
                              [self](const DbOutcome<ActionResult> &outcome) {
-                                 const ActionResult result = outcomeResult(outcome);
+                                 const ActionResult result = actionResultOf(outcome);
                                  self->setClearing(false);
-                                 showMessage(self, inv::tr(result.messageKey) + result.detail, result.ok);
+                                 showMessage(self, resultMessage(result), result.ok);
                                  self->reload();
                              });
                   });

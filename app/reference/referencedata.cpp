@@ -21,11 +21,6 @@ std::optional<qint64> formId(const FormValues &values, QStringView key)
     return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
-void refuse(const QString &key)
-{
-    throw ActionRefused(ActionResult::failure(key));
-}
-
 Refusal nameRefusal(AppDatabase &db, QStringView table, const QString &nom, qint64 id)
 {
     if (isBlankText(nom))

@@ -30,10 +30,6 @@ QString formCode(const FormValues &values, QStringView key);
 // drop-down); none when it is not an integer.
 std::optional<qint64> formId(const FormValues &values, QStringView key);
 
-// Ends the current write with the failure `key` (nothing has been written
-// yet, or the enclosing transaction rolls back).
-[[noreturn]] void refuse(const QString &key);
-
 // Runs `validate` (returning a Refusal) and, when every rule passes,
 // `write`. A refusal comes back as (false, its key) before anything is
 // written; the write's outcome is mapped like runAction(okKey) does: a

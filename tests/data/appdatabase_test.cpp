@@ -223,6 +223,61 @@ TEST_F(AppDatabaseTest, CommonSqliteFailuresHaveTheirOwnTexts)
         << notADatabase.detail.toStdString();
 }
 
+// A write job that does not produce its result is told to the user one
+// way, whichever page issued it: a refusal as its own result, the write
+// guard as "acces_refuse", a common failure of SQLite under its own key,
+// and any other failure as "err_db" with the error's own text (in the
+// interface language when the program wrote it) as the detail.
+TEST(WriteOutcome, EveryFailureReadsTheSameWhicheverPageAsked)
+{
+    const QString constraint = QStringLiteral("NOT NULL constraint failed: unites.nom");
+    const QString locked = QStringLiteral("database is locked");
+    struct Case
+    {
+        const char *name;
+        DbOutcome<ActionResult> outcome;
+        ActionResult fr;
+        ActionResult ar;
+    };
+    const auto both = [](const char *key, const QString &detail = QString()) {
+        return ActionResult::failure(QString::fromLatin1(key), detail);
+    };
+    const auto detailOf = [](const QString &text) { return QStringLiteral(" (") + isolateText(text) + u')'; };
+    const Case cases[] = {
+        {"saved", ActionResult::success(QStringLiteral("ok_ajoute"), 7),
+         ActionResult::success(QStringLiteral("ok_ajoute"), 7), ActionResult::success(QStringLiteral("ok_ajoute"), 7)},
+        {"refused by the page's own rule", ActionResult::failure(QStringLiteral("mvt_err_balance"), nameDetail(QStringLiteral("Stylo"))),
+         both("mvt_err_balance", nameDetail(QStringLiteral("Stylo"))), both("mvt_err_balance", nameDetail(QStringLiteral("Stylo")))},
+        {"refused inside a transaction",
+         DbFailure{DbFailure::Kind::Refused, QString(), both("achats_err_balance", nameDetail(QStringLiteral("Papier"))), QString()},
+         both("achats_err_balance", nameDetail(QStringLiteral("Papier"))), both("achats_err_balance", nameDetail(QStringLiteral("Papier")))},
+        {"write guard", DbFailure::of(DbFailure::Kind::AccessDenied, AccessDenied(QStringLiteral("Accès refusé"))),
+         both("acces_refuse"), both("acces_refuse")},
+        {"file locked by another program", DbFailure::of(DatabaseError(locked, SQLITE_BUSY)),
+         both("err_base_occupee", detailOf(locked)), both("err_base_occupee", detailOf(locked))},
+        {"any other SQLite failure", DbFailure::of(DatabaseError(constraint, SQLITE_CONSTRAINT_NOTNULL)),
+         both("err_db", detailOf(constraint)), both("err_db", detailOf(constraint))},
+        {"a message of the program's own",
+         DbFailure::of(DatabaseError(QStringLiteral("cancelled"), 0, QStringLiteral("init_admin_annule"))),
+         both("err_db", detailOf(trIn(u"fr", u"init_admin_annule"))),
+         both("err_db", detailOf(trIn(u"ar", u"init_admin_annule")))},
+        {"anything else raised", DbFailure{DbFailure::Kind::Other, QStringLiteral("std::bad_alloc"), {}, QString()},
+         both("err_db", detailOf(QStringLiteral("std::bad_alloc"))),
+         both("err_db", detailOf(QStringLiteral("std::bad_alloc")))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+            AppState::instance().setCurrentLanguage(language);
+            const ActionResult &expected = language == u"fr" ? c.fr : c.ar;
+            const ActionResult result = actionResultOf(c.outcome);
+            EXPECT_EQ(result, expected) << language.toStdString();
+            EXPECT_EQ(resultMessage(result), trIn(language, expected.messageKey) + expected.detail);
+        }
+    }
+    AppState::instance().setCurrentLanguage(QStringLiteral("fr"));
+}
+
 TEST_F(AppDatabaseTest, FailedTransactionLeavesNoTrace)
 {
     EXPECT_THROW(db.inTransaction([](AppDatabase &tx) {

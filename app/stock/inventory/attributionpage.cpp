@@ -141,25 +141,20 @@ void AttributionPage::reload()
 {
     m_loading = true;
     ++m_generation;
-    m_area->showLoading();
-    updateActions();
-    dbRead(
-        this,
+    loadInto(
+        m_area, this, kPageLoad,
         [purchase = m_purchaseId, product = m_productId](AppDatabase &db) {
             Loaded loaded;
             loaded.lots = loadLots(db, purchase, product);
             loaded.counters = readCounters(db, loaded.lots);
             return loaded;
         },
-        [this](DbOutcome<Loaded> &outcome) {
+        [this](Loaded &loaded) { show(std::move(loaded)); },
+        [this] {
             m_loading = false;
-            if (!outcome.ok()) {
-                m_area->showError(outcome.errorText());
-                updateActions();
-                return;
-            }
-            show(std::move(outcome.value()));
+            updateActions();
         });
+    updateActions();
 }
 
 void AttributionPage::show(Loaded loaded)
@@ -388,15 +383,13 @@ void AttributionPage::attribute()
         this, [chosen](AppDatabase &db) { return attributeNumbers(db, chosen); },
         [this](const DbOutcome<ActionResult> &outcome) {
             m_busy = false;
-            if (!outcome.ok()) {
-                showMessage(this, inv::tr(this, u"erreur_db") + outcome.errorText(), false);
-            } else if (const ActionResult &result = outcome.value(); result.ok) {
+            if (const ActionResult result = actionResultOf(outcome); result.ok) {
                 showMessage(this, inv::tr(this, u"inv_ok_attribues") + QStringLiteral(" : ") +
                                       isolateLtr(QString::number(result.value.value_or(0))));
                 reload();
                 return;
             } else {
-                showMessage(this, inv::tr(this, result.messageKey) + result.detail, false);
+                showMessage(this, resultMessage(result, this), false);
             }
             refreshProposals();
             updateActions();

@@ -117,34 +117,30 @@ QWidget *InventorySheetPage::create(std::optional<qint64> productId)
 void InventorySheetPage::loadProducts()
 {
     m_loading = true;
-    m_area->showLoading();
-    dbRead(this, [](AppDatabase &db) { return loadSheetProducts(db); },
-           [this](DbOutcome<TextRows> &outcome) {
-               m_loading = false;
-               if (!outcome.ok()) {
-                   m_area->showError(outcome.errorText());
-                   return;
-               }
-               m_products = std::move(outcome.value());
-               QStringList texts;
-               texts.reserve(m_products.size());
-               for (const TextRow &product : std::as_const(m_products))
-                   texts.append(product[u"code"] + u' ' + product[u"nom"]);
-               m_picker->setMatchRule(SearchPicker::containing(texts));
-               m_picker->setOptionCount(int(m_products.size()));
-               m_area->showContent();
-               if (m_initialId) {
-                   const QString wanted = QString::number(*m_initialId);
-                   for (qsizetype i = 0; i < m_products.size(); ++i) {
-                       if (m_products[i][u"id"] == wanted) {
-                           m_picker->setText(m_products[i][u"nom"]);
-                           m_chosen = int(i);
-                           loadSheet();
-                           break;
-                       }
-                   }
-               }
-           });
+    loadInto(
+        m_area, this, kPageLoad, [](AppDatabase &db) { return loadSheetProducts(db); },
+        [this](TextRows &products) {
+            m_products = std::move(products);
+            QStringList texts;
+            texts.reserve(m_products.size());
+            for (const TextRow &product : std::as_const(m_products))
+                texts.append(product[u"code"] + u' ' + product[u"nom"]);
+            m_picker->setMatchRule(SearchPicker::containing(texts));
+            m_picker->setOptionCount(int(m_products.size()));
+            m_area->showContent();
+            if (m_initialId) {
+                const QString wanted = QString::number(*m_initialId);
+                for (qsizetype i = 0; i < m_products.size(); ++i) {
+                    if (m_products[i][u"id"] == wanted) {
+                        m_picker->setText(m_products[i][u"nom"]);
+                        m_chosen = int(i);
+                        loadSheet();
+                        break;
+                    }
+                }
+            }
+        },
+        [this] { m_loading = false; });
 }
 
 void InventorySheetPage::choose(int option)

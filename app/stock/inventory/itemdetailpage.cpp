@@ -1,6 +1,7 @@
 #include "stock/inventory/itemdetailpage.h"
 
 #include "common/datatablecard.h"
+#include "common/detailbody.h"
 #include "common/loadarea.h"
 #include "core/appstate.h"
 #include "core/formatting.h"
@@ -10,13 +11,10 @@
 #include "data/databaseworker.h"
 #include "frame/navigation.h"
 #include "frame/pageframe.h"
-#include "stock/purchases/purchasedetailpage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace inv {
@@ -130,21 +128,18 @@ QWidget *ItemDetailPage::create(qint64 itemId)
     return new PageFrame(QStringLiteral("inv_detail_titre"), QStringLiteral("registre_inventaire"), page, {back});
 }
 
+bool ItemDetailPage::isLoading() const
+{
+    return m_body.area->isLoading();
+}
+
 void ItemDetailPage::reload()
 {
-    m_loading = true;
-    m_body.area->showLoading();
-    dbRead(
-        this, [id = m_id](AppDatabase &db) { return loadItem(db, id); },
-        [this](const DbOutcome<ItemDetail> &outcome) {
-            m_loading = false;
-            if (!outcome.ok()) {
-                m_body.area->showError(outcome.errorText());
-                return;
-            }
-            m_detail = outcome.value();
-            showDetail();
-        });
+    loadInto(m_body.area, this, [id = m_id](AppDatabase &db) { return loadItem(db, id); },
+             [this](ItemDetail &detail) {
+                 m_detail = std::move(detail);
+                 showDetail();
+             });
 }
 
 void ItemDetailPage::showDetail()

@@ -6,8 +6,8 @@
 // to each movement voucher. A unit that no longer exists shows
 // "err_introuvable" in red. Interface thread.
 
+#include "common/detailbody.h"
 #include "stock/inventory/register.h"
-#include "stock/purchases/purchasedetailpage.h"
 
 #include <QWidget>
 
@@ -31,7 +31,7 @@ public:
     // The page in its frame, with the way back to the register.
     static QWidget *create(qint64 itemId);
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     DataTableCard *history() const { return m_history; }
 
 private:
@@ -41,7 +41,6 @@ private:
 
     qint64 m_id;
     ItemDetail m_detail;
-    bool m_loading = true;
 
     DetailBody m_body;
     QVBoxLayout *m_cardLayout;

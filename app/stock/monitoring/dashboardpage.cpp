@@ -151,35 +151,30 @@ void DashboardPage::reload()
 {
     m_loading = true;
     m_loaded = false;
-    m_area->showLoading();
     // The tiles and the last operations first; the expiry count, the
     // longest to read, follows in its own job and fills its tile.
-    dbRead(this, [](AppDatabase &db) { return loadDashboard(db, false); },
-           [this](const DbOutcome<DashboardData> &outcome) {
-               if (!outcome.ok()) {
-                   m_loading = false;
-                   m_area->showError(outcome.errorText());
-                   return;
-               }
-               m_data = outcome.value();
-               m_loaded = true;
-               showData();
-               const auto pending = std::find_if(m_data.tiles.begin(), m_data.tiles.end(),
-                                                 [](const TileValue &tile) { return tile.value.isEmpty(); });
-               if (pending == m_data.tiles.end()) {
-                   m_loading = false;
-                   return;
-               }
-               dbRead(this, [](AppDatabase &db) { return expiryTileValue(db); },
-                      [this](const DbOutcome<QString> &count) {
-                          m_loading = false;
-                          for (TileValue &tile : m_data.tiles) {
-                              if (tile.value.isEmpty())
-                                  tile.value = count.ok() ? count.value() : QStringLiteral("-");
-                          }
-                          showData();
-                      });
-           });
+    loadInto(
+        m_area, this, kPageLoad, [](AppDatabase &db) { return loadDashboard(db, false); },
+        [this](DashboardData &data) {
+            m_data = std::move(data);
+            m_loaded = true;
+            showData();
+            const auto pending = std::find_if(m_data.tiles.begin(), m_data.tiles.end(),
+                                              [](const TileValue &tile) { return tile.value.isEmpty(); });
+            if (pending == m_data.tiles.end())
+                return;
+            m_loading = true; // until the expiry tile has its count
+            dbRead(this, [](AppDatabase &db) { return expiryTileValue(db); },
+                   [this](const DbOutcome<QString> &count) {
+                       m_loading = false;
+                       for (TileValue &tile : m_data.tiles) {
+                           if (tile.value.isEmpty())
+                               tile.value = count.ok() ? count.value() : QStringLiteral("-");
+                       }
+                       showData();
+                   });
+        },
+        [this] { m_loading = false; });
 }
 
 void DashboardPage::showData()

@@ -158,18 +158,14 @@ void ExpiryPage::reload()
     m_loaded = false;
     if (m_delayButton)
         m_delayButton->hide();
-    m_area->showLoading();
-    dbRead(this, [](AppDatabase &db) { return loadExpiryPage(db); },
-           [this](const DbOutcome<ExpiryPageData> &outcome) {
-               m_loading = false;
-               if (!outcome.ok()) {
-                   m_area->showError(outcome.errorText());
-                   return;
-               }
-               m_data = outcome.value();
-               m_loaded = true;
-               showLots();
-           });
+    loadInto(
+        m_area, this, kPageLoad, [](AppDatabase &db) { return loadExpiryPage(db); },
+        [this](ExpiryPageData &data) {
+            m_data = std::move(data);
+            m_loaded = true;
+            showLots();
+        },
+        [this] { m_loading = false; });
 }
 
 void ExpiryPage::showLots()
@@ -283,8 +279,11 @@ void ExpiryPage::openDelayDialog()
         dbCall(this, [value](AppDatabase &db) { return saveAlertDelay(db, value); },
                [this](const DbOutcome<ActionResult> &outcome) {
                    m_delayButton->setEnabled(true);
-                   if (outcome.ok() && outcome.value().ok)
+                   const ActionResult result = actionResultOf(outcome);
+                   if (result.ok)
                        reload();
+                   else
+                       showMessage(this, resultMessage(result), false);
                });
     });
     dialog->open();

@@ -128,23 +128,17 @@ void OfficeInventoryPage::chooseOffice(int option)
     m_print->setEnabled(false);
     retranslate();
     m_area->show();
-    m_area->showLoading();
     m_loading = true;
     // Another office chosen meanwhile replaces this one's answer.
-    const int request = ++m_request;
-    dbRead(this, QStringLiteral("inventaire_bureau"), [officeId](AppDatabase &db) { return officeHoldings(db, officeId); },
-           [this, request](const DbOutcome<TextRows> &outcome) {
-               if (request != m_request)
-                   return;
-               m_loading = false;
-               if (!outcome.ok()) {
-                   m_area->showError(outcome.errorText());
-                   return;
-               }
-               m_rows = outcome.value();
-               m_print->setEnabled(true);
-               showRows();
-           });
+    loadInto(
+        m_area, this, QStringLiteral("inventaire_bureau"),
+        [officeId](AppDatabase &db) { return officeHoldings(db, officeId); },
+        [this](TextRows &rows) {
+            m_rows = std::move(rows);
+            m_print->setEnabled(true);
+            showRows();
+        },
+        [this] { m_loading = false; });
 }
 
 void OfficeInventoryPage::showRows()

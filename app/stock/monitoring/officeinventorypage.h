@@ -44,7 +44,6 @@ private:
     QString m_officeLabel;
     TextRows m_rows;
     bool m_loading = true;
-    int m_request = 0; // the latest holdings asked for
 
     SearchPicker *m_picker;
     QWidget *m_chosen;

@@ -254,7 +254,7 @@ void AssignmentDialog::save()
             const ActionResult result = actionResultOf(outcome);
             setSaving(false);
             if (!result.ok) {
-                m_error->setText(inv::tr(this, result.messageKey) + result.detail);
+                m_error->setText(resultMessage(result, this));
                 m_error->show();
                 return;
             }

@@ -15,16 +15,6 @@ namespace {
 const QString kVoucher = QStringLiteral("bon");
 const QString kLine = QStringLiteral("ligne");
 
-[[noreturn]] void refuse(const QString &key, const QString &detail = QString())
-{
-    throw ActionRefused(ActionResult::failure(key, detail));
-}
-
-QString labelDetail(const MovementItem &item)
-{
-    return nameDetail(item.label);
-}
-
 MovementItem itemOf(const RowCursor &row, bool attached)
 {
     MovementItem item;
@@ -210,7 +200,7 @@ ActionResult saveAssignment(AppDatabase &db, const MovementKind &kind, qint64 vo
                 if (chosen.contains(item.id))
                     continue;
                 if (!item.removable)
-                    refuse(QStringLiteral("mvt_err_article_bouge"), labelDetail(item));
+                    refuse(QStringLiteral("mvt_err_article_bouge"), nameDetail(item.label));
                 SqlParams params = base;
                 params.insert(QStringLiteral("i"), item.id);
                 params.insert(QStringLiteral("ligne_etat"), item.stateRowId);
@@ -240,7 +230,7 @@ void releaseLineItems(AppDatabase &db, const MovementKind &kind, qint64 voucherI
     journalWrite(db, {journal::kReleaseItems.toString(), kind.table.toString(), voucherId});
     for (const MovementItem &item : assignedItems(db, kind, voucherId, lineId)) {
         if (!item.removable)
-            refuse(QStringLiteral("mvt_err_article_bouge"), labelDetail(item));
+            refuse(QStringLiteral("mvt_err_article_bouge"), nameDetail(item.label));
         db.execute(u"DELETE FROM inventaire_etat WHERE id = :ligne_etat AND id_inventaire = :i",
                    {{QStringLiteral("ligne_etat"), item.stateRowId}, {QStringLiteral("i"), item.id}});
     }

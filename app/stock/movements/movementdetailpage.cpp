@@ -39,11 +39,6 @@ QString historyRoute(const MovementKind &kind)
     return QStringLiteral("/historique_") + kind.kind.toString();
 }
 
-ActionResult resultOf(const DbOutcome<ActionResult> &outcome)
-{
-    return actionResultOf(outcome);
-}
-
 QPushButton *pageButton(const QString &name, const QString &icon, QWidget *parent)
 {
     auto *button = new QPushButton(materialIcon(icon, Qt::white), QString(), parent);
@@ -145,22 +140,20 @@ QWidget *MovementDetailPage::create(const MovementKind &kind, qint64 voucherId)
                          new MovementDetailPage(kind, voucherId));
 }
 
+bool MovementDetailPage::isLoading() const
+{
+    return m_area->isLoading();
+}
+
 void MovementDetailPage::reload()
 {
-    m_loading = true;
-    m_area->showLoading();
-    dbRead(
-        this, [kind = &m_kind, id = m_voucherId](AppDatabase &db) { return loadMovement(db, *kind, id); },
-        [this](const DbOutcome<MovementDetail> &outcome) {
-            m_loading = false;
-            if (!outcome.ok()) {
-                m_shown = false;
-                m_area->showError(outcome.errorText());
-                return;
-            }
-            m_detail = outcome.value();
-            showDetail();
-        });
+    loadInto(m_area, this, kPageLoad,
+             [kind = &m_kind, id = m_voucherId](AppDatabase &db) { return loadMovement(db, *kind, id); },
+             [this](MovementDetail &detail) {
+                 m_detail = std::move(detail);
+                 showDetail();
+             },
+             [this] { m_shown = false; });
 }
 
 void MovementDetailPage::showDetail()
@@ -292,7 +285,7 @@ void MovementDetailPage::openAssignment(int row)
                               [self](const ActionResult &result) {
                                   if (!self)
                                       return;
-                                  showMessage(self, inv::tr(self, result.messageKey) + result.detail, result.ok);
+                                  showMessage(self, resultMessage(result, self), result.ok);
                                   self->reload();
                               });
 }
@@ -324,9 +317,9 @@ void MovementDetailPage::startDeleteLine(int row)
                     return deleteMovementLine(db, *kind, id, lineId);
                 },
                 [self, control](const DbOutcome<ActionResult> &outcome) {
-                    const ActionResult result = resultOf(outcome);
+                    const ActionResult result = actionResultOf(outcome);
                     self->setBusy(control, false);
-                    showMessage(self, inv::tr(self, result.messageKey) + result.detail, result.ok);
+                    showMessage(self, resultMessage(result, self), result.ok);
                     if (result.ok)
                         self->reload();
                 });
@@ -355,9 +348,9 @@ void MovementDetailPage::startDelete()
                 self.data(),
                 [kind = &self->m_kind, id = self->m_voucherId](AppDatabase &db) { return deleteMovement(db, *kind, id); },
                 [self, control](const DbOutcome<ActionResult> &outcome) {
-                    const ActionResult result = resultOf(outcome);
+                    const ActionResult result = actionResultOf(outcome);
                     self->setBusy(control, false);
-                    showMessage(self, inv::tr(self, result.messageKey) + result.detail, result.ok);
+                    showMessage(self, resultMessage(result, self), result.ok);
                     if (result.ok)
                         navigateTo(self, historyRoute(self->m_kind));
                 });

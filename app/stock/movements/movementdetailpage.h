@@ -31,7 +31,7 @@ public:
     static QWidget *create(const MovementKind &kind, qint64 voucherId);
 
     void reload();
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     const MovementDetail &detail() const { return m_detail; }
     DataTableCard *lines() const { return m_lines; }
 
@@ -52,10 +52,9 @@ private:
     qint64 m_voucherId;
     bool m_canModify;
     MovementDetail m_detail;
-    bool m_loading = true;
-    bool m_shown = false;
     QStringList m_busy; // element keys of the buttons whose work runs
 
+    bool m_shown = false;
     LoadArea *m_area;
     QFrame *m_card;
     QVBoxLayout *m_pairs;

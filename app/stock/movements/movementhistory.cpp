@@ -11,11 +11,6 @@ namespace inv {
 
 namespace {
 
-[[noreturn]] void refuse(const QString &key)
-{
-    throw ActionRefused(ActionResult::failure(key));
-}
-
 // The quantities a deletion touches, read before its transaction: every
 // line's product, and the (product, office) pair of every line that has an
 // office (the write-off line's own office, the voucher's office otherwise).

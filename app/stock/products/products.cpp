@@ -76,14 +76,9 @@ std::optional<qint64> readInteger(const QString &text)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-ProductValidation refuse(const char *key)
+ProductValidation invalid(const char *key)
 {
     return ProductValidation{std::nullopt, QString::fromLatin1(key)};
-}
-
-[[noreturn]] void refuseAction(const QString &key)
-{
-    throw ActionRefused(ActionResult::failure(key));
 }
 
 qint64 count(AppDatabase &db, QStringView sql, qint64 id)
@@ -127,10 +122,10 @@ ProductValidation validateProduct(AppDatabase &db, const FormValues &values, qin
     // 1, 2. Code and name.
     v.code = withoutInvisibleMarks(values.value(QStringLiteral("code"))).trimmed();
     if (isBlankText(v.code))
-        return refuse("produits_err_code");
+        return invalid("produits_err_code");
     v.nom = values.value(QStringLiteral("nom")).trimmed();
     if (isBlankText(v.nom))
-        return refuse("err_nom_obligatoire");
+        return invalid("err_nom_obligatoire");
 
     // 3. An existing category.
     const std::optional<qint64> category = readInteger(values.value(QStringLiteral("id_categorie")));
@@ -138,20 +133,20 @@ ProductValidation validateProduct(AppDatabase &db, const FormValues &values, qin
         || db.queryScalar(u"SELECT COUNT(*) FROM categories WHERE id = :id",
                           {{QStringLiteral("id"), *category}})
                == QStringLiteral("0"))
-        return refuse("produits_err_categorie");
+        return invalid("produits_err_categorie");
     v.categorie = *category;
 
     // 4. Type.
     v.type = values.value(QStringLiteral("type")).trimmed();
     if (v.type != kConsumable && v.type != kDurable)
-        return refuse("produits_err_type");
+        return invalid("produits_err_type");
 
     // 5. Unit: empty or not an integer means none.
     const std::optional<qint64> unit = readInteger(values.value(QStringLiteral("id_unite")));
     if (unit) {
         if (db.queryScalar(u"SELECT COUNT(*) FROM unites WHERE id = :id", {{QStringLiteral("id"), *unit}})
             == QStringLiteral("0"))
-            return refuse("produits_err_unite");
+            return invalid("produits_err_unite");
         v.unite = unit;
     }
 
@@ -159,29 +154,29 @@ ProductValidation validateProduct(AppDatabase &db, const FormValues &values, qin
     const QString stockText = values.value(QStringLiteral("stock_initial")).trimmed();
     const std::optional<double> stock = stockText.isEmpty() ? 0.0 : parseDecimal(stockText);
     if (!stock || *stock < 0 || !isQuantityWithinLimit(*stock))
-        return refuse("produits_err_stock");
+        return invalid("produits_err_stock");
     if (v.type == kDurable && *stock != std::trunc(*stock))
-        return refuse("produits_err_stock_entier");
+        return invalid("produits_err_stock_entier");
     v.stock = *stock;
 
     // 7. Price.
     const QString priceText = values.value(QStringLiteral("prix_achat")).trimmed();
     const std::optional<double> price = priceText.isEmpty() ? 0.0 : parseDecimal(priceText);
     if (!price || *price < 0 || !isPriceWithinLimit(*price))
-        return refuse("produits_err_prix");
+        return invalid("produits_err_prix");
     v.prix = *price;
 
     // 8. Expiry of the initial stock.
     const QString expiry = values.value(QStringLiteral("peremption_stock_initial")).trimmed();
     if (!expiry.isEmpty()) {
         if (!parseDateTime(expiry))
-            return refuse("produits_err_peremption");
+            return invalid("produits_err_peremption");
         v.peremption = expiry;
     }
 
     // 9. A code no other product has, in any letter case.
     if (db.isDuplicate(u"produits", u"code", v.code, id))
-        return refuse("produits_err_code_existe");
+        return invalid("produits_err_code_existe");
 
     return ProductValidation{std::move(v), QString()};
 }
@@ -191,7 +186,7 @@ ActionResult insertProduct(AppDatabase &db, const FormValues &values)
     return runAction(QStringLiteral("ok_ajoute"), [&] {
         const ProductValidation validation = validateProduct(db, values, 0);
         if (!validation.ok())
-            refuseAction(validation.errorKey);
+            refuse(validation.errorKey);
         SqlParams params = validation.values->params();
         params.insert(QStringLiteral("creation"), formatTimestamp(appNow()));
         db.execute(kInsertSql, params);
@@ -204,7 +199,7 @@ ActionResult updateProduct(AppDatabase &db, qint64 id, const FormValues &values)
         // 1. Validation.
         const ProductValidation validation = validateProduct(db, values, id);
         if (!validation.ok())
-            refuseAction(validation.errorKey);
+            refuse(validation.errorKey);
         const ProductValues &v = *validation.values;
 
         // 2. The stored product.
@@ -212,26 +207,26 @@ ActionResult updateProduct(AppDatabase &db, qint64 id, const FormValues &values)
             db.queryOne(u"SELECT id_categorie, type, stock_initial FROM produits WHERE id = :id",
                         {{QStringLiteral("id"), id}});
         if (!stored)
-            refuseAction(QStringLiteral("err_introuvable"));
+            refuse(QStringLiteral("err_introuvable"));
 
         // 3. Numbers given fix the category and the type.
         if (count(db, u"SELECT COUNT(*) FROM inventaire WHERE id_produit = :id", id) > 0) {
             if (stored->text(u"id_categorie") != QString::number(v.categorie))
-                refuseAction(QStringLiteral("produits_err_categorie_numeros"));
+                refuse(QStringLiteral("produits_err_categorie_numeros"));
             if (stored->text(u"type") != v.type)
-                refuseAction(QStringLiteral("produits_err_type_numeros"));
+                refuse(QStringLiteral("produits_err_type_numeros"));
         }
 
         // 4. Numbers given to the initial stock.
         const qint64 initialNumbers = count(
             db, u"SELECT COUNT(*) FROM inventaire WHERE id_produit = :id AND id_achats_details IS NULL", id);
         if (v.stock < double(initialNumbers))
-            refuseAction(QStringLiteral("produits_err_stock_numeros"));
+            refuse(QStringLiteral("produits_err_stock_numeros"));
 
         // 5. The balance may not become negative.
         const double storedStock = toNumber(stored->get(u"stock_initial"));
         if (roundQuantity(productBalance(db, id) - storedStock + v.stock) < 0)
-            refuseAction(QStringLiteral("produits_err_balance"));
+            refuse(QStringLiteral("produits_err_balance"));
 
         // 6. Write.
         SqlParams params = v.params();
@@ -248,7 +243,7 @@ ActionResult removeProduct(AppDatabase &db, qint64 id)
                                                       u"inventaire"};
         for (QStringView table : kReferences) {
             if (db.exists(table, u"id_produit", id))
-                refuseAction(QStringLiteral("produits_err_utilise"));
+                refuse(QStringLiteral("produits_err_utilise"));
         }
         db.execute(u"DELETE FROM produits WHERE id = :id", {{QStringLiteral("id"), id}});
     });

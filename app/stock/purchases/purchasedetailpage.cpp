@@ -3,6 +3,7 @@
 #include "stock/inventory/itemlabels.h"
 #include "stock/inventory/labelprinting.h"
 #include "common/datatablecard.h"
+#include "common/detailbody.h"
 #include "common/entityformdialog.h"
 #include "common/loadarea.h"
 #include "core/appstate.h"
@@ -11,7 +12,6 @@
 #include "core/theme.h"
 #include "core/translations.h"
 #include "data/databaseworker.h"
-#include "frame/fittedlabel.h"
 #include "frame/flowlayout.h"
 #include "frame/messagebar.h"
 #include "frame/navigation.h"
@@ -23,8 +23,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace inv {
@@ -48,39 +46,6 @@ QString filled(const QColor &color)
         .arg(color.name(), color.darker(115).name());
 }
 
-} // namespace
-
-QWidget *detailCardLine(const QString &labelKey, const QString &value)
-{
-    auto *line = new QWidget;
-    auto *layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *label = new QLabel(inv::tr(labelKey) + QStringLiteral(" : "), line);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    // The value takes the rest of the line, starting next to its label in
-    // both directions, and wraps (a word too long for the card shortens it,
-    // whole in its tool tip).
-    auto *text = new FittedLabel(FittedLabel::Wrap, isolateData(value), line);
-    text->setObjectName(QStringLiteral("valeur_") + labelKey);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(label, 0, Qt::AlignTop);
-    layout->addWidget(text, 1);
-    return line;
-}
-
-QFrame *detailCard(QVBoxLayout **lines)
-{
-    auto *card = new QFrame;
-    card->setProperty("role", QStringLiteral("carte"));
-    *lines = new QVBoxLayout(card);
-    (*lines)->setContentsMargins(20, 16, 20, 16);
-    (*lines)->setSpacing(8);
-    return card;
-}
-
-namespace {
 
 TableRow lineCells(const TextRow &line)
 {
@@ -101,51 +66,6 @@ TableRow lineCells(const TextRow &line)
 }
 
 } // namespace
-
-DetailBody createDetailBody(QWidget *page)
-{
-    DetailBody body;
-    body.stack = new QStackedWidget;
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("page_fond"));
-    body.content = new QVBoxLayout(content);
-    body.content->setContentsMargins(0, 0, 0, 0);
-    body.content->setSpacing(14);
-    scroll->setWidget(content);
-    body.stack->addWidget(scroll);
-    body.notFound = new QLabel;
-    body.notFound->setObjectName(QStringLiteral("introuvable"));
-    body.notFound->setTextFormat(Qt::PlainText);
-    body.notFound->setAlignment(Qt::AlignCenter);
-    body.notFound->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(theme::kError.name()));
-    body.stack->addWidget(body.notFound);
-    body.area = new LoadArea(body.stack, page);
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(body.area);
-    return body;
-}
-
-void showDetailBody(const DetailBody &body, const std::optional<QString> &titleSuffix)
-{
-    body.area->showContent();
-    body.notFound->setText(inv::tr(u"err_introuvable"));
-    body.stack->setCurrentIndex(titleSuffix ? 0 : 1);
-    for (QWidget *w = body.area->parentWidget(); w; w = w->parentWidget()) {
-        if (auto *frame = qobject_cast<PageFrame *>(w)) {
-            frame->setTitleSuffix(titleSuffix.value_or(QString()));
-            break;
-        }
-    }
-}
-
-bool detailBodyShown(const DetailBody &body)
-{
-    return body.area->currentWidget() == body.stack;
-}
 
 PurchaseDetailPage::PurchaseDetailPage(qint64 purchaseId, QWidget *parent) : QWidget(parent), m_id(purchaseId)
 {
@@ -172,21 +92,18 @@ QWidget *PurchaseDetailPage::create(qint64 purchaseId)
                          new PurchaseDetailPage(purchaseId));
 }
 
+bool PurchaseDetailPage::isLoading() const
+{
+    return m_body.area->isLoading();
+}
+
 void PurchaseDetailPage::reload()
 {
-    m_loading = true;
-    m_body.area->showLoading();
-    dbRead(
-        this, [id = m_id](AppDatabase &db) { return loadPurchaseDetail(db, id); },
-        [this](const DbOutcome<PurchaseDetail> &outcome) {
-            m_loading = false;
-            if (!outcome.ok()) {
-                m_body.area->showError(outcome.errorText());
-                return;
-            }
-            m_detail = outcome.value();
-            showDetail();
-        });
+    loadInto(m_body.area, this, [id = m_id](AppDatabase &db) { return loadPurchaseDetail(db, id); },
+             [this](PurchaseDetail &detail) {
+                 m_detail = std::move(detail);
+                 showDetail();
+             });
 }
 
 void PurchaseDetailPage::showDetail()
@@ -330,10 +247,9 @@ void PurchaseDetailPage::startDelete()
             dbCall(
                 self.data(), [id = self->m_id](AppDatabase &db) { return deletePurchase(db, id); },
                 [self](const DbOutcome<ActionResult> &outcome) {
-                    const ActionResult result =
-                        actionResultOf(outcome);
+                    const ActionResult result = actionResultOf(outcome);
                     self->m_deleting = false;
-                    showMessage(self, inv::tr(result.messageKey) + result.detail, result.ok);
+                    showMessage(self, resultMessage(result), result.ok);
                     if (result.ok) {
                         navigateTo(self, QStringLiteral("/historique_achat"));
                         return;

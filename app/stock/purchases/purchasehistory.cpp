@@ -27,11 +27,6 @@ constexpr QStringView kMovedUnitsSql =
     u"SELECT COUNT(*) FROM inventaire_etat e JOIN inventaire i ON i.id = e.id_inventaire "
     u"JOIN achats_details ad ON ad.id = i.id_achats_details WHERE ad.id_achat = :id";
 
-[[noreturn]] void refuse(const QString &key, const QString &detail = QString())
-{
-    throw ActionRefused(ActionResult::failure(key, detail));
-}
-
 } // namespace
 
 const QStringView kPurchaseHistorySql = INV_PURCHASE_COLUMNS u"WHERE " INV_PERIOD_CONDITION(u"a")

@@ -132,31 +132,23 @@ QWidget *PurchaseHistoryPage::create()
 void PurchaseHistoryPage::reload()
 {
     m_loading = true;
-    m_area->showLoading();
-    const int run = ++m_loadRun;
     const Period period = m_period;
     // The first screen comes first; the whole period follows in the next job.
     dbRead(
         this, QStringLiteral("premieres_lignes"), [period](AppDatabase &db) { return listPurchases(db, period, kPurchaseHistoryFirstScreen); },
-        [this, run](const DbOutcome<TextRows> &outcome) {
-            if (run != m_loadRun || !m_loading || !outcome.ok())
+        [this](const DbOutcome<TextRows> &outcome) {
+            if (!m_loading || !outcome.ok())
                 return;
             m_rows = outcome.value();
             showRows();
         });
-    dbRead(
-        this, QStringLiteral("lignes"), [period](AppDatabase &db) { return listPurchases(db, period); },
-        [this, run](const DbOutcome<TextRows> &outcome) {
-            if (run != m_loadRun)
-                return;
-            m_loading = false;
-            if (!outcome.ok()) {
-                m_area->showError(outcome.errorText());
-                return;
-            }
-            m_rows = outcome.value();
+    loadInto(
+        m_area, this, QStringLiteral("lignes"), [period](AppDatabase &db) { return listPurchases(db, period); },
+        [this](TextRows &rows) {
+            m_rows = std::move(rows);
             showRows();
-        });
+        },
+        [this] { m_loading = false; });
 }
 
 void PurchaseHistoryPage::showRows()

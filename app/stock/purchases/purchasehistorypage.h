@@ -58,7 +58,6 @@ private:
     TextRows m_rows;
     QList<int> m_kept;
     bool m_loading = true;
-    int m_loadRun = 0;
 
     PeriodSelector *m_periods;
     QLineEdit *m_search;

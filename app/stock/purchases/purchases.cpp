@@ -13,11 +13,6 @@ namespace inv {
 
 namespace {
 
-[[noreturn]] void refuse(const QString &key, const QString &detail = QString())
-{
-    throw ActionRefused(ActionResult::failure(key, detail));
-}
-
 std::optional<qint64> integerOf(const std::optional<QString> &text)
 {
     if (!text)
