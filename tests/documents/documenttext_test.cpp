@@ -2,12 +2,14 @@
 // Arabic words joined on the page, the ligatures of the French words, the
 // numbers, in reading order, for each document in both languages.
 
+#include "support/pdfreading.h"
 #include "support/pdftotext.h"
 #include "support/scopedclock.h"
 
 #include "documents/documentbuilder.h"
 #include "documents/labelsheet.h"
 #include "documents/layouts.h"
+#include "documents/pdftextmaps.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +182,53 @@ TEST_P(DocumentTextTest, EveryPhraseComesBackOutOfThePdf)
         for (const QString &phrase : expected)
             EXPECT_TRUE(read.contains(phrase)) << phrase.toStdString() << "\n in: " << read.toStdString();
     }
+}
+
+// The maps are completed after the PDF is written: the pages stay as Qt
+// drew them, and a PDF with nothing to complete, or no PDF at all, comes
+// back as it was.
+TEST(DocumentTextMaps, CompletingTheMapsLeavesThePagesAsDrawn)
+{
+    invtest::ScopedClock clock{QDate(2026, 3, 15), QTime(10, 30)};
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "ar" : "fr");
+        const Words words = wordsIn(arabic);
+        QString error;
+        const auto context = DocumentBuilder::prepareDocument(arabic ? QStringLiteral("ar") : QStringLiteral("fr"),
+                                                              Establishment{words.establishment, {}, {}}, &error);
+        ASSERT_TRUE(context.has_value()) << error.toStdString();
+        // Without the font files nothing is recognised: the PDF as Qt wrote it.
+        DocumentContext bare = *context;
+        bare.fontFiles.clear();
+        const QByteArray written = purchase(bare, words);
+        const QByteArray completed = purchase(*context, words);
+        const std::optional<QString> before = invtest::pdfToText(written);
+        const std::optional<QString> after = invtest::pdfToText(completed);
+        if (!before || !after)
+            GTEST_SKIP() << "pdftotext (poppler-utils) not installed";
+        EXPECT_FALSE(invtest::plainWords(*before).contains(words.product));
+        EXPECT_TRUE(invtest::plainWords(*after).contains(words.product));
+        invtest::PdfReading writtenPdf(written);
+        invtest::PdfReading completedPdf(completed);
+        ASSERT_EQ(completedPdf.pageCount(), writtenPdf.pageCount());
+        const QSize size(595, 842);
+        EXPECT_EQ(completedPdf.render(0, size), writtenPdf.render(0, size));
+    }
+    // Nothing to complete: a text of letters each drawn by its own glyph.
+    QString error;
+    const auto context = DocumentBuilder::prepareDocument(QStringLiteral("fr"), std::nullopt, &error);
+    ASSERT_TRUE(context.has_value()) << error.toStdString();
+    DocumentContext bare = *context;
+    bare.fontFiles.clear();
+    const auto plain = [](const DocumentContext &document) {
+        return DocumentBlocks{documentTitle(document, QStringLiteral("Bureau 12"))};
+    };
+    const QByteArray written = DocumentBuilder::buildDocument(bare, plain);
+    DrawnTexts drawn;
+    drawn.add(QStringList{QStringLiteral("Bureau 12"), QStringLiteral("1 / 1")});
+    EXPECT_EQ(completeTextMaps(written, context->fontFiles, drawn), written);
+    EXPECT_EQ(completeTextMaps(QByteArrayLiteral("not a PDF"), context->fontFiles, drawn),
+              QByteArrayLiteral("not a PDF"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentTextTest, testing::ValuesIn(textCases()),
