@@ -18,6 +18,8 @@ PACKAGES=(
     libxlsxwriter-dev libqrencode-dev
     # documents: shaping that tells the text of each glyph, the PDF's text maps rewritten
     libharfbuzz-dev libqpdf-dev
+    # amounts in words (spell-out rules)
+    libicu-dev
     # fonts: Arabic interface and documents, Material icons, a Latin fallback
     fonts-hosny-amiri fonts-material-design-icons-iconfont fonts-dejavu-core fontconfig
     # tests and benchmarks

@@ -123,9 +123,11 @@ const QList<TextCase> &textCases()
     static const QList<TextCase> cases{
         {"purchase", purchase,
          {QStringLiteral("Bon d'achat N° BA-00012"), QStringLiteral("Fichier officiel"), QStringLiteral("Prix unitaire"),
-          QStringLiteral("Papeterie El Nour - 021 45 67")},
+          QStringLiteral("Papeterie El Nour - 021 45 67"),
+          QStringLiteral("Arrêté le présent bon à la somme de : trois cent un dinars algériens et 0 centime")},
          {QStringLiteral("وصل شراء رقم"), QStringLiteral("حاسوب محمول للمكتب"), QStringLiteral("سعر الوحدة"),
-          QStringLiteral("المجموع"), QStringLiteral("BA-00012")}},
+          QStringLiteral("المجموع"), QStringLiteral("BA-00012"), QStringLiteral("أوقف هذا الوصل على مبلغ"),
+          QStringLiteral("ثلاثة مائة وواحد دينار جزائري")}},
         {"hand-over", std::bind(movement, _1, _2, u"decharge"),
          {QStringLiteral("Décharge N° MV-00031"), QStringLiteral("Le bénéficiaire"), QStringLiteral("Le magasinier"),
           QStringLiteral("Bureau 12 - Service financier"), QStringLiteral("7/INF/2025 (SN XK-2291)")},
