@@ -16,6 +16,10 @@ PACKAGES=(
     libcups2-dev
     # spreadsheet export, QR codes of inventory labels
     libxlsxwriter-dev libqrencode-dev
+    # documents: shaping that tells the text of each glyph, the PDF's text maps rewritten
+    libharfbuzz-dev libqpdf-dev
+    # amounts in words (spell-out rules)
+    libicu-dev
     # fonts: Arabic interface and documents, Material icons, a Latin fallback
     fonts-hosny-amiri fonts-material-design-icons-iconfont fonts-dejavu-core fontconfig
     # tests and benchmarks

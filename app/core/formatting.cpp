@@ -24,19 +24,6 @@ QString twoDigits(int v)
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
 
-QString groupThousands(const QString &digits)
-{
-    QString out;
-    out.reserve(digits.size() + digits.size() / 3);
-    const qsizetype n = digits.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out.append(QChar(0x00A0));
-        out.append(digits[i]);
-    }
-    return out;
-}
-
 // Four digits at least, so that a stored date of the years before 1000
 // reads back and sorts as text.
 QString year(int y)
@@ -258,6 +245,19 @@ QString nonFiniteText(double value)
     if (std::isnan(value))
         return warning;
     return warning + QChar(0x00A0) + (value < 0 ? QStringLiteral("-") : QString()) + QChar(0x221E);
+}
+
+QString groupThousands(const QString &digits)
+{
+    QString out;
+    out.reserve(digits.size() + digits.size() / 3);
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out.append(QChar(0x00A0));
+        out.append(digits[i]);
+    }
+    return out;
 }
 
 QString formatAmount(std::optional<double> value)

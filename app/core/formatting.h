@@ -81,6 +81,8 @@ bool isBlankText(QStringView text);
 // 1 234 567,89 DA (no-break spaces); none counts as 0; not finite:
 // nonFiniteText.
 QString formatAmount(std::optional<double> value);
+// `digits` grouped by three from the right with no-break spaces.
+QString groupThousands(const QString &digits);
 // 3 rather than 3.0; 2,5; rounded to six decimals (roundQuantity), so
 // 0,3 − 0,1 shows 0,2; none counts as 0; not finite: nonFiniteText.
 QString formatQuantity(std::optional<double> value);

@@ -4,6 +4,7 @@
 #include "core/formatting.h"
 #include "core/translations.h"
 #include "documents/gridtable.h"
+#include "documents/pdftextmaps.h"
 #include "inventaire/app.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -54,26 +55,33 @@ double units(double points)
     return points * kUnit;
 }
 
-// The family of a font file of the assets, registered once per path.
-std::optional<QString> loadFont(const QString &fileName, QString *error)
+// A font file of the assets: its family, registered once per path, and
+// its bytes.
+struct LoadedFont
 {
-    static QHash<QString, QString> families;
+    QString family;
+    QByteArray bytes;
+};
+
+std::optional<LoadedFont> loadFont(const QString &fileName, QString *error)
+{
+    static QHash<QString, LoadedFont> loaded;
     const QString path = assetsDirectory() + QStringLiteral("/polices/") + fileName;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Police illisible : ") + path;
         return std::nullopt;
     }
-    if (const auto found = families.constFind(path); found != families.cend())
+    if (const auto found = loaded.constFind(path); found != loaded.cend())
         return *found;
-    const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+    const QByteArray bytes = file.readAll();
+    const int id = QFontDatabase::addApplicationFontFromData(bytes);
     const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (names.isEmpty()) {
         *error = QStringLiteral("Police illisible : ") + path;
         return std::nullopt;
     }
-    families.insert(path, names.first());
-    return names.first();
+    return *loaded.insert(path, LoadedFont{names.first(), bytes});
 }
 
 // Builds the body or the header of a document with one cursor.
@@ -490,6 +498,22 @@ QList<QList<Placement>> placeParts(std::vector<BodyPart> &parts, double width, d
     return pages;
 }
 
+// The texts the blocks draw: the few captions and lines first, the rows of
+// the tables after them (the glyphs of a caption are found sooner than in
+// a long table).
+void addTexts(DrawnTexts &drawn, const DocumentBlocks &blocks)
+{
+    for (const DocumentBlock &block : blocks) {
+        drawn.add(block.text);
+        drawn.add(block.headers);
+        drawn.add(block.captions);
+    }
+    for (const DocumentBlock &block : blocks) {
+        for (const QStringList &row : block.rows)
+            drawn.add(row);
+    }
+}
+
 void writeHeader(Writer &writer, const DocumentContext &context)
 {
     QList<std::pair<QString, QTextCharFormat>> lines;
@@ -511,8 +535,9 @@ std::optional<DocumentContext> DocumentBuilder::prepareDocument(const QString &l
                                                                 QString *error)
 {
     QString failure;
-    const std::optional<QString> regular = loadFont(QStringLiteral("Amiri-Regular.ttf"), &failure);
-    const std::optional<QString> bold = regular ? loadFont(QStringLiteral("Amiri-Bold.ttf"), &failure) : std::nullopt;
+    const std::optional<LoadedFont> regular = loadFont(QStringLiteral("Amiri-Regular.ttf"), &failure);
+    const std::optional<LoadedFont> bold =
+        regular ? loadFont(QStringLiteral("Amiri-Bold.ttf"), &failure) : std::nullopt;
     if (!regular || !bold) {
         if (error)
             *error = failure;
@@ -522,8 +547,9 @@ std::optional<DocumentContext> DocumentBuilder::prepareDocument(const QString &l
     context.language = language == u"ar" ? QStringLiteral("ar") : QStringLiteral("fr");
     context.establishment = std::move(establishment);
     context.printedAt = appNow();
-    context.regularFamily = *regular;
-    context.boldFamily = *bold;
+    context.regularFamily = regular->family;
+    context.boldFamily = bold->family;
+    context.fontFiles = {regular->bytes, bold->bytes};
     return context;
 }
 
@@ -541,7 +567,8 @@ QByteArray DocumentBuilder::buildDocument(const DocumentContext &context, const 
     const double footerTop = kA4Height - kPageMargin - kFooterHeight;
     const double bodyHeight = footerTop - kFooterGap - bodyTop;
 
-    std::vector<BodyPart> parts = bodyParts(context, content(context), contentWidth);
+    const DocumentBlocks blocks = content(context);
+    std::vector<BodyPart> parts = bodyParts(context, blocks, contentWidth);
     const QList<QList<Placement>> pages = placeParts(parts, units(contentWidth), units(bodyHeight));
     const int pageCount = int(pages.size());
 
@@ -603,7 +630,10 @@ QByteArray DocumentBuilder::buildDocument(const DocumentContext &context, const 
         painter.restore();
     }
     painter.end();
-    return bytes;
+    DrawnTexts drawn;
+    drawn.add(header.toRawText());
+    addTexts(drawn, blocks);
+    return completeTextMaps(bytes, context.fontFiles, drawn);
 }
 
 QPageLayout DocumentBuilder::proposedPageLayout()

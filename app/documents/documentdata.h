@@ -5,6 +5,7 @@
 // body, and the data records each layout receives from its reader. Plain
 // values; any thread.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -30,6 +31,8 @@ struct DocumentContext
     QDateTime printedAt;      // application time when the document was laid out
     QString regularFamily;    // font families registered from the assets
     QString boldFamily;
+    QList<QByteArray> fontFiles; // the bytes of both faces' files
+
 
     bool rightToLeft() const { return language == u"ar"; }
 };

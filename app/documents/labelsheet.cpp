@@ -1,5 +1,7 @@
 #include "documents/labelsheet.h"
 
+#include "documents/pdftextmaps.h"
+
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
@@ -64,8 +66,8 @@ QFont labelFont(const QString &family, double points, bool bold)
 }
 
 // One text block of `lines` lines at most in `box`, elided at its end.
-double drawText(QPainter &painter, const QString &text, const QFont &font, const QRectF &box, int lines,
-                bool rightToLeft, const QColor &color = Qt::black)
+double drawText(QPainter &painter, DrawnTexts &drawn, const QString &text, const QFont &font, const QRectF &box,
+                int lines, bool rightToLeft, const QColor &color = Qt::black)
 {
     painter.setFont(font);
     painter.setPen(color);
@@ -92,12 +94,13 @@ double drawText(QPainter &painter, const QString &text, const QFont &font, const
         option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         option.setWrapMode(QTextOption::NoWrap);
         painter.drawText(QRectF(box.left(), y, box.width(), lineHeight), shown, option);
+        drawn.add(shown);
         y += lineHeight;
     }
     return y;
 }
 
-void drawLabel(QPainter &painter, const DocumentContext &context, const InventoryLabel &label, const QRectF &cell)
+void drawLabel(QPainter &painter, DrawnTexts &drawn, const DocumentContext &context, const InventoryLabel &label, const QRectF &cell)
 {
     const bool rtl = context.rightToLeft();
     const QRectF inner = cell.adjusted(dots(kPadding), dots(kPadding), -dots(kPadding), -dots(kPadding));
@@ -111,16 +114,16 @@ void drawLabel(QPainter &painter, const DocumentContext &context, const Inventor
                             : QRectF(square.right() + gap, inner.top(), inner.width() - side - gap, inner.height());
     // The label keeps its left-to-right order in Arabic too.
     QFont big = labelFont(context.boldFamily, 15, true);
-    double y = drawText(painter, QString(QChar(0x2066)) + label.label + QChar(0x2069), big,
+    double y = drawText(painter, drawn, QString(QChar(0x2066)) + label.label + QChar(0x2069), big,
                         QRectF(text.left(), text.top(), text.width(), text.height()), 1, rtl);
     y += dots(0.8);
-    drawText(painter, label.product, labelFont(context.regularFamily, 9, false),
+    drawText(painter, drawn, label.product, labelFont(context.regularFamily, 9, false),
              QRectF(text.left(), y, text.width(), text.bottom() - y - dots(4.5)), 2, rtl);
     const QString establishment = context.establishment ? context.establishment->nom : QString();
     if (!establishment.trimmed().isEmpty()) {
         const QFont small = labelFont(context.regularFamily, 7, false);
         const double height = QFontMetricsF(small, painter.device()).height();
-        drawText(painter, establishment, small, QRectF(text.left(), text.bottom() - height, text.width(), height), 1,
+        drawText(painter, drawn, establishment, small, QRectF(text.left(), text.bottom() - height, text.width(), height), 1,
                  rtl, QColor(0x55, 0x5B, 0x66));
     }
 }
@@ -140,6 +143,7 @@ QByteArray buildLabelSheet(const DocumentContext &context, const LabelGrid &grid
     QPainter painter(&writer);
     painter.setRenderHint(QPainter::Antialiasing, false);
     const int perSheet = grid.perSheet();
+    DrawnTexts drawn;
     for (qsizetype i = 0; i < labels.size(); ++i) {
         const int place = int(i % perSheet);
         if (i > 0 && place == 0)
@@ -150,10 +154,10 @@ QByteArray buildLabelSheet(const DocumentContext &context, const LabelGrid &grid
             column = grid.columns - 1 - column; // Arabic sheets fill from the right
         const QRectF cell(dots(grid.left + column * (grid.width + grid.columnGap)),
                           dots(grid.top + row * (grid.height + grid.rowGap)), dots(grid.width), dots(grid.height));
-        drawLabel(painter, context, labels.at(i), cell);
+        drawLabel(painter, drawn, context, labels.at(i), cell);
     }
     painter.end();
-    return bytes;
+    return completeTextMaps(bytes, context.fontFiles, drawn);
 }
 
 } // namespace inv

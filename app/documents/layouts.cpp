@@ -2,6 +2,7 @@
 
 #include "core/formatting.h"
 #include "core/translations.h"
+#include "documents/amountwords.h"
 #include "reference/offices.h"
 
 namespace inv {
@@ -155,6 +156,14 @@ QStringList movementSignatureKeys(QStringView kind)
     return {QStringLiteral("impr_sig_commission"), QStringLiteral("impr_sig_magasinier")};
 }
 
+DocumentBlock amountLine(const DocumentContext &context, double amount)
+{
+    DocumentBlock block;
+    block.kind = DocumentBlock::Kind::Information;
+    block.text = amountSentence(context.language, amount);
+    return block;
+}
+
 DocumentBlocks purchaseVoucherContent(const DocumentContext &context, const PurchaseVoucherHeader &header,
                                       const QList<PurchaseVoucherLine> &lines, double total, bool hasExpiry)
 {
@@ -195,6 +204,8 @@ DocumentBlocks purchaseVoucherContent(const DocumentContext &context, const Purc
         numberedTable(context, columns, rows),
         documentSpace(12),
         totalLine(context, u"achats_total", formatAmount(total)),
+        documentSpace(6),
+        amountLine(context, total),
     };
 }
 

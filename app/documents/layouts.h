@@ -21,6 +21,8 @@ DocumentBlock documentTable(const DocumentContext &context, const QStringList &h
                             const QList<QStringList> &rows, const QList<double> &fixedWidths = {});
 DocumentBlock totalLine(const DocumentContext &context, QStringView labelKey, const QString &value);
 DocumentBlock signatureRow(const DocumentContext &context, const QStringList &captionKeys);
+// "Arrêté le présent bon à la somme de : " + `amount` in words.
+DocumentBlock amountLine(const DocumentContext &context, double amount);
 
 // Caption of `key` in the document's language.
 QString caption(const DocumentContext &context, QStringView key);

@@ -4,6 +4,7 @@
 
 #include "support/capturingprintservice.h"
 #include "support/pdfreading.h"
+#include "support/pdftotext.h"
 #include "support/scopedclock.h"
 #include "support/testsupport.h"
 
@@ -23,6 +24,7 @@
 
 using namespace inv;
 using invtest::PdfReading;
+using invtest::pdfToText;
 
 namespace {
 
@@ -88,25 +90,6 @@ TEST_F(DocumentBuilderTest, LongTableRepeatsItsHeaderRowAndEveryPageHasHeaderAnd
     EXPECT_EQ(all.count(QStringLiteral("Article numéro 119")), 1);
     EXPECT_EQ(all.count(QStringLiteral("Article numéro 0")), 1);
     EXPECT_TRUE(pdf.pageText(pages - 1).contains(QStringLiteral("Le magasinier")));
-}
-
-// The text of a PDF as pdftotext reads it, pages in order; none when
-// pdftotext (poppler-utils) is not installed.
-std::optional<QString> pdfToText(const QByteArray &bytes)
-{
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty())
-        return std::nullopt;
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("doc.pdf")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return std::nullopt;
-    file.close();
-    QProcess process;
-    process.start(pdftotext, {file.fileName(), QStringLiteral("-")});
-    if (!process.waitForFinished(60000))
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 // Every match of `pattern`'s first group, in reading order.

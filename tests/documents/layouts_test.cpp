@@ -5,6 +5,7 @@
 
 #include "core/formatting.h"
 #include "core/translations.h"
+#include "documents/amountwords.h"
 #include "documents/layouts.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,8 @@ TEST(PurchaseVoucherLayout, ExpiryColumnOnlyWhenOneLineHasAnExpiry)
     EXPECT_EQ(table->rows[1].mid(3), (QStringList{QStringLiteral("1,5 "), formatAmount(0), formatAmount(0)}));
     EXPECT_EQ(texts(six, DocumentBlock::Kind::Title), QStringList{QStringLiteral("Bon d'achat N° BA-00012")});
     EXPECT_EQ(texts(six, DocumentBlock::Kind::Information),
-              (QStringList{QStringLiteral("Date : 04/03/2025 09:15"), QStringLiteral("Fournisseur : ")}));
+              (QStringList{QStringLiteral("Date : 04/03/2025 09:15"), QStringLiteral("Fournisseur : "),
+                           amountSentence(u"fr", 301)}));
     EXPECT_EQ(texts(six, DocumentBlock::Kind::Total), QStringList{QStringLiteral("Total : ") + formatAmount(301)});
     EXPECT_EQ(firstOf(six, DocumentBlock::Kind::Signatures), nullptr);
 
@@ -80,7 +82,8 @@ TEST(PurchaseVoucherLayout, SupplierLineJoinsTheFilledParts)
                                        {}, QStringLiteral("021 00 00")};
     const DocumentBlocks blocks = purchaseVoucherContent(context(), header, {}, 0, false);
     EXPECT_EQ(texts(blocks, DocumentBlock::Kind::Information),
-              (QStringList{QStringLiteral("Date : pas une date"), QStringLiteral("Fournisseur : Papeterie - 021 00 00")}));
+              (QStringList{QStringLiteral("Date : pas une date"), QStringLiteral("Fournisseur : Papeterie - 021 00 00"),
+                           amountSentence(u"fr", 0)}));
 }
 
 struct MovementCase
