@@ -32,7 +32,7 @@ struct DatabaseSettings
     AdminPasswordSource adminPassword;
     // Folder of the copy kept before a file is brought to a newer schema
     // (the backups' folder); none, or one that fails, means the data folder.
-    std::function<QString()> upgradeCopyFolder;
+    std::function<QString()> upgradeCopyFolder = {};
 };
 
 void configureDatabase(DatabaseSettings settings);

@@ -57,7 +57,7 @@ struct DbFailure
     ActionResult refusal; // for Refused
     QString messageKey;   // translation key of a message of the program's own
     int sqliteCode = 0;   // extended result code of a failure reported by SQLite
-    QString messageDetail; // what follows messageKey's text
+    QString messageDetail = {}; // what follows messageKey's text
 
     static DbFailure of(Kind kind, const DataLayerError &error)
     {
@@ -217,7 +217,7 @@ private:
         std::function<void()> run;
         Job job;         // set for jobs that need the connection
         FileJob fileJob; // set for jobs on the file
-        ReadFlag abandoned; // set for reads
+        ReadFlag abandoned = {}; // set for reads
     };
     struct PendingRead
     {
@@ -257,11 +257,11 @@ auto capture(F &&work) -> DbOutcome<JobValue<std::invoke_result_t<F>>>
     } catch (const DatabaseError &e) {
         return DbFailure::of(e);
     } catch (const ActionRefused &e) {
-        return DbFailure{DbFailure::Kind::Refused, QString(), e.result(), QString(), 0, QString()};
+        return DbFailure{DbFailure::Kind::Refused, QString(), e.result(), QString()};
     } catch (const std::exception &e) {
-        return DbFailure{DbFailure::Kind::Other, QString::fromUtf8(e.what()), {}, QString(), 0, QString()};
+        return DbFailure{DbFailure::Kind::Other, QString::fromUtf8(e.what()), {}, QString()};
     } catch (...) {
-        return DbFailure{DbFailure::Kind::Other, QStringLiteral("?"), {}, QString(), 0, QString()};
+        return DbFailure{DbFailure::Kind::Other, QStringLiteral("?"), {}, QString()};
     }
 }
 

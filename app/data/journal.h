@@ -35,14 +35,14 @@ struct JournalNote
 {
     QString action;
     QString table;
-    std::optional<qint64> recordId;
-    QString label;
-    std::optional<JournalFields> before;
-    std::optional<JournalFields> after;
+    std::optional<qint64> recordId = {};
+    QString label = {};
+    std::optional<JournalFields> before = {};
+    std::optional<JournalFields> after = {};
     // Who acted when nobody is logged in: the user name typed at the login
     // (and the account's id when the name is known).
-    std::optional<QString> actor;
-    std::optional<qint64> actorId;
+    std::optional<QString> actor = {};
+    std::optional<qint64> actorId = {};
 };
 
 // Describes the write of `db`'s current transaction; its entry is written
