@@ -53,8 +53,8 @@ constexpr QStringView kStep1[] = {
     u"INSERT INTO parametres (cle, valeur) VALUES ('alerte_peremption_jours', '30')",
 };
 
-// Version 2, still open: the tables added after the first release. Later
-// additions append their statements here until the version is released.
+// Version 2: the journal. Files may already be at this version, so a later
+// table comes as a step of its own, never as a statement added here.
 constexpr QStringView kStep2[] = {
     // The journal of every write and security event. Each entry's empreinte
     // is the SHA-256 (hex) of its own fields and of the previous entry's
