@@ -263,12 +263,27 @@ QString groupThousands(const QString &digits)
 QString formatAmount(std::optional<double> value)
 {
     const double x = value.value_or(0.0);
-    const double scaled = std::round(std::fabs(x) * 100.0); // halves away from zero
+    double scaled = std::round(std::fabs(x) * 100.0); // halves away from zero
     if (!std::isfinite(scaled)) // beyond any amount: a total that overflowed
         return nonFiniteText(x);
+    QString cents;
+    if (scaled < 0x1p53) {
+        cents = QString::number(scaled, 'f', 0).rightJustified(3, u'0');
+    } else {
+        // Beyond 2^53 cents, the amount times 100 is no longer exact: the
+        // whole dinars and their fraction are taken apart first (both are
+        // exact), so that 10^21 does not show as 999...916 113,92.
+        double whole = std::trunc(std::fabs(x));
+        double fraction = std::round((std::fabs(x) - whole) * 100.0);
+        if (fraction >= 100.0) {
+            whole += 1.0;
+            fraction = 0.0;
+        }
+        cents = QString::number(whole, 'f', 0) + QString::number(fraction, 'f', 0).rightJustified(2, u'0');
+        scaled = whole + fraction; // only its being zero matters below
+    }
     // The cents as digits, whatever their number (a double may hold more
     // than a 64-bit integer does).
-    const QString cents = QString::number(scaled, 'f', 0).rightJustified(3, u'0');
     const QString integer = groupThousands(cents.left(cents.size() - 2));
     return (x < 0 && scaled != 0 ? QStringLiteral("-") : QString()) + integer + u',' + cents.right(2)
            + QChar(0x00A0) + QStringLiteral("DA");

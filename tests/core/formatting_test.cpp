@@ -30,6 +30,10 @@ TEST(Formatting, Amounts)
         // quantity) keep their digits.
         {0x1p70, "1_180_591_620_717_411_303_424,00_DA"},
         {-1e17, "-100_000_000_000_000_000,00_DA"},
+        // Beyond 2^53 cents the amount times 100 is not exact: the largest
+        // line allowed, and cents beside fourteen digits of dinars.
+        {1e21, "1_000_000_000_000_000_000_000,00_DA"},
+        {123456789012345.67, "123_456_789_012_345,67_DA"},
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(formatAmount(value), withNbsp(QString::fromUtf8(expected)));
