@@ -57,13 +57,10 @@ void keepChangedFields(JournalFields &before, JournalFields &after)
     JournalFields changedBefore;
     for (const auto &field : before) {
         const auto it = std::find_if(after.begin(), after.end(), [&](const auto &f) { return f.first == field.first; });
-        if (it == after.end()) {
+        if (it == after.end() || it->second != field.second)
             changedBefore.append(field);
-        } else if (it->second != field.second) {
-            changedBefore.append(field);
-        } else {
+        else
             after.erase(it);
-        }
     }
     before = std::move(changedBefore);
 }

@@ -26,12 +26,6 @@ using namespace inv;
 
 namespace {
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -79,13 +73,13 @@ TEST_F(Backups, BackupIsACompleteDatabaseAndASecondInTheSameSecondFailsLeavingTh
     const QString first = backupNow();
     EXPECT_EQ(first, QDir(backupDir()).filePath(QStringLiteral("inventaire_2025-06-01_090000.db")));
     EXPECT_EQ(checkDatabaseFile(first), DatabaseFileCheck::Usable);
-    const QByteArray firstBytes = contentOf(first);
+    const QByteArray firstBytes = invtest::fileBytes(first);
 
     addCategory(QStringLiteral("BBB"));
     const auto second = runSync([](AppDatabase &db) { return makeBackup(db); });
     ASSERT_FALSE(second.ok());
     EXPECT_FALSE(second.errorText().isEmpty());
-    EXPECT_EQ(contentOf(first), firstBytes);
+    EXPECT_EQ(invtest::fileBytes(first), firstBytes);
     EXPECT_EQ(namesOf(listBackups()),
               QStringList{QStringLiteral("inventaire_2025-06-01_090000.db")});
 }
@@ -185,14 +179,14 @@ TEST_F(Backups, AFirstVersionBackupRestoresAndIsUpgradedAfterItsOwnCopy)
     const QString copy = QDir(backupDir()).filePath(QStringLiteral("avant_mise_a_jour_v1_2025-06-01_090000.db"));
     ASSERT_TRUE(QFileInfo::exists(copy)) << namesOf(listBackups()).join(u' ').toStdString();
     EXPECT_EQ(invtest::versionOneRows(copy), rows);
-    EXPECT_EQ(contentOf(old), contentOf(invtest::versionOneFixture())); // the backup itself untouched
+    EXPECT_EQ(invtest::fileBytes(old), invtest::fileBytes(invtest::versionOneFixture())); // the backup itself untouched
 }
 
 TEST_F(Backups, FilesThatAreNotCompleteDatabasesOfTheApplicationAreRefusedBeforeAnythingChanges)
 {
     addCategory(QStringLiteral("AAA"));
     const QString good = backupNow();
-    const QByteArray goodBytes = contentOf(good);
+    const QByteArray goodBytes = invtest::fileBytes(good);
     const QDir dir(backupDir());
 
     writeFile(dir.filePath(QStringLiteral("texte.db")), QByteArray("Ceci n'est pas une base de données.").repeated(200));
@@ -225,7 +219,7 @@ TEST_F(Backups, FilesThatAreNotCompleteDatabasesOfTheApplicationAreRefusedBefore
         {"recente.db", DatabaseFileCheck::Newer, "sauv_err_version"},
         {"absente.db", DatabaseFileCheck::Missing, "sauv_err_introuvable"},
     };
-    const QByteArray current = contentOf(databaseFile());
+    const QByteArray current = invtest::fileBytes(databaseFile());
     const QStringList before = namesOf(listBackups());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,7 +230,7 @@ TEST_F(Backups, FilesThatAreNotCompleteDatabasesOfTheApplicationAreRefusedBefore
         ASSERT_EQ(refused.failure().kind, DbFailure::Kind::Refused);
         EXPECT_EQ(refused.failure().refusal.messageKey, QString::fromLatin1(c.key));
         EXPECT_EQ(namesOf(listBackups()), before); // not even a safety copy
-        EXPECT_EQ(contentOf(databaseFile()), current);
+        EXPECT_EQ(invtest::fileBytes(databaseFile()), current);
         EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
     }
 }
@@ -264,12 +258,12 @@ TEST_F(Backups, FilesThatCannotBeTheDatabaseAreRefusedFromTheirCopyBeforeAnythin
     }
     const QString readOnlyFormat = dir.filePath(QStringLiteral("lecture_seule.db"));
     {
-        QByteArray bytes = contentOf(good);
+        QByteArray bytes = invtest::fileBytes(good);
         bytes[18] = 3; // the file format's write version
         writeFile(readOnlyFormat, bytes);
     }
 
-    const QByteArray current = contentOf(databaseFile());
+    const QByteArray current = invtest::fileBytes(databaseFile());
     const QStringList before = namesOf(listBackups());
     for (const QString &file : {unknownColumn, readOnlyFormat}) {
         SCOPED_TRACE(file.toStdString());
@@ -279,7 +273,7 @@ TEST_F(Backups, FilesThatCannotBeTheDatabaseAreRefusedFromTheirCopyBeforeAnythin
         ASSERT_EQ(refused.failure().kind, DbFailure::Kind::Refused);
         EXPECT_EQ(refused.failure().refusal.messageKey, QStringLiteral("sauv_err_illisible"));
         EXPECT_EQ(namesOf(listBackups()), before); // not even a safety copy
-        EXPECT_EQ(contentOf(databaseFile()), current);
+        EXPECT_EQ(invtest::fileBytes(databaseFile()), current);
         EXPECT_EQ(QDir(QFileInfo(databaseFile()).path()).entryList(QDir::Files),
                   QStringList{QStringLiteral("database.db")});
         EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
@@ -290,7 +284,7 @@ TEST_F(Backups, CopyThatFailsHalfWayLeavesTheCurrentDatabaseWhole)
 {
     invtest::ScopedClock clock(QDate(2025, 6, 1), QTime(8, 0, 0));
     const QString backup = backupThenChange(clock);
-    const QByteArray current = contentOf(databaseFile());
+    const QByteArray current = invtest::fileBytes(databaseFile());
 
     const struct
     {
@@ -314,7 +308,7 @@ TEST_F(Backups, CopyThatFailsHalfWayLeavesTheCurrentDatabaseWhole)
         const DbOutcome<QString> failed = restore(backup);
         ASSERT_FALSE(failed.ok());
         EXPECT_EQ(failed.failure().kind, DbFailure::Kind::Database);
-        EXPECT_EQ(contentOf(databaseFile()), current);
+        EXPECT_EQ(invtest::fileBytes(databaseFile()), current);
         // No half-written temporary file is left beside the database.
         EXPECT_EQ(QDir(QFileInfo(databaseFile()).path()).entryList(QDir::Files),
                   QStringList{QStringLiteral("database.db")});
@@ -330,7 +324,7 @@ TEST_F(Backups, ScreeningReportsThePassingFilesInOrderAndNothingOnceStopped)
     addCategory(QStringLiteral("AAA"));
     const QString newest = backupNow(u"recente");
     const QString oldest = backupNow(u"ancienne");
-    const QByteArray goodBytes = contentOf(newest);
+    const QByteArray goodBytes = invtest::fileBytes(newest);
     const QDir dir(backupDir());
     writeFile(dir.filePath(QStringLiteral("texte.db")), QByteArray("pas une base").repeated(300));
     writeFile(dir.filePath(QStringLiteral("tronquee.db")), goodBytes.left(goodBytes.size() / 2));
@@ -434,7 +428,7 @@ TEST_F(Backups, OnlyADatabaseThatCannotBeReadIsReplacedAndOnlyForAnAdministrator
     // Damaged: its pages overwritten after the header.
     closeDatabase();
     DatabaseWorker::instance().drain();
-    QByteArray damaged = contentOf(databaseFile());
+    QByteArray damaged = invtest::fileBytes(databaseFile());
     damaged.replace(100, damaged.size() - 100, QByteArray(damaged.size() - 100, '\x5A'));
     writeFile(databaseFile(), damaged);
     const auto failedRead = runSync([](AppDatabase &db) { return db.queryAll(u"SELECT * FROM categories"); });
@@ -464,7 +458,7 @@ TEST_F(Backups, OnlyADatabaseThatCannotBeReadIsReplacedAndOnlyForAnAdministrator
         const DbOutcome<QString> outcome = replace(QString::fromUtf8(stranger.username), stranger.password);
         ASSERT_FALSE(outcome.ok()) << stranger.username;
         EXPECT_EQ(outcome.failure().refusal.messageKey, QStringLiteral("sauv_err_admin_sauvegarde")) << stranger.username;
-        EXPECT_EQ(contentOf(databaseFile()), damaged) << stranger.username;
+        EXPECT_EQ(invtest::fileBytes(databaseFile()), damaged) << stranger.username;
         EXPECT_EQ(QDir(QFileInfo(databaseFile()).path()).entryList(QDir::Files), before) << stranger.username;
     }
 
@@ -474,8 +468,8 @@ TEST_F(Backups, OnlyADatabaseThatCannotBeReadIsReplacedAndOnlyForAnAdministrator
     const DbOutcome<QString> replaced = replace(QStringLiteral(" ADMIN "), invtest::kAdminPassword);
     ASSERT_TRUE(replaced.ok()) << replaced.errorText().toStdString();
     // The damaged file and its journal are kept aside, untouched.
-    EXPECT_EQ(contentOf(replaced.value()), damaged);
-    EXPECT_EQ(contentOf(replaced.value() + QStringLiteral("-journal")), QByteArray(512, '\0'));
+    EXPECT_EQ(invtest::fileBytes(replaced.value()), damaged);
+    EXPECT_EQ(invtest::fileBytes(replaced.value() + QStringLiteral("-journal")), QByteArray(512, '\0'));
     EXPECT_FALSE(QFileInfo::exists(databaseFile() + QStringLiteral("-journal")));
     EXPECT_EQ(categories(), QStringList{QStringLiteral("AAA")});
     EXPECT_TRUE(QFileInfo::exists(backup));

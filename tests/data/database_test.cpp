@@ -28,12 +28,6 @@ using invtest::kAdminPassword;
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 AdminPasswordSource fixedPassword(std::atomic<int> *calls = nullptr)
 {
     return [calls] {
@@ -162,7 +156,7 @@ TEST(DatabaseFile, NewerVersionIsRefusedAndUntouched)
     // Readable by others: a newer program's file keeps even its mode.
     const QFile::Permissions permissionsBefore = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther;
     QFile::setPermissions(path, permissionsBefore);
-    const QByteArray before = readFile(path);
+    const QByteArray before = invtest::fileBytes(path);
     try {
         openDatabaseFile(dir.path(), fixedPassword());
         FAIL() << "expected DatabaseError";
@@ -172,7 +166,7 @@ TEST(DatabaseFile, NewerVersionIsRefusedAndUntouched)
         EXPECT_EQ(e.messageDetail(), QStringLiteral("7 / ") + QString::number(schemaVersion()));
     }
     EXPECT_TRUE(QFile::permissions(path).testFlag(QFile::ReadOther));
-    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(invtest::fileBytes(path), before);
 }
 
 TEST(DatabaseFile, ForeignFileFailsWithSqliteTextAndIsUntouched)
@@ -193,7 +187,7 @@ TEST(DatabaseFile, ForeignFileFailsWithSqliteTextAndIsUntouched)
     } catch (const DatabaseError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("not a database"))) << e.what();
     }
-    EXPECT_EQ(readFile(path), junk);
+    EXPECT_EQ(invtest::fileBytes(path), junk);
 }
 
 TEST(DatabaseFile, CancelledPasswordCreatesNothing)

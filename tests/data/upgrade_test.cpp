@@ -3,6 +3,7 @@
 // leaving the file as it was with a message naming the versions.
 
 #include "support/scopedclock.h"
+#include "support/testsupport.h"
 #include "support/versiononefile.h"
 
 #include "data/database.h"
@@ -17,12 +18,6 @@
 using namespace inv;
 
 namespace {
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The settings in force for one test: the copy folder given, no password
 // (an existing file asks for none).
@@ -119,7 +114,7 @@ TEST_F(SchemaUpgrade, AFailedUpgradeLeavesTheFileAsItWasAndSaysWhy)
         const QString notAFolder = m_copies.filePath(QStringLiteral("fichier"));
         QFile(notAFolder).open(QIODevice::WriteOnly);
         const UpgradeSettings settings([&] { return c.copyFolderIsAFile ? notAFolder : m_copies.path(); });
-        const QByteArray before = bytesOf(m_file);
+        const QByteArray before = invtest::fileBytes(m_file);
 
         try {
             openDatabaseFile(m_data.path(), {});
@@ -133,7 +128,7 @@ TEST_F(SchemaUpgrade, AFailedUpgradeLeavesTheFileAsItWasAndSaysWhy)
                 EXPECT_TRUE(e.messageDetail().contains(QStringLiteral("already exists"))) << e.what();
             }
         }
-        EXPECT_EQ(bytesOf(m_file), before);
+        EXPECT_EQ(invtest::fileBytes(m_file), before);
         EXPECT_EQ(userVersion(m_file), 1);
         for (const QString &name : copies())
             QFile::remove(m_copies.filePath(name));

@@ -8,6 +8,7 @@
 #include "data/connection.h"
 #include "data/database.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -23,6 +24,13 @@ inline void PrintTo(const QString &s, std::ostream *os)
 namespace invtest {
 
 // The initial administrator password used by the fixtures.
+// The bytes of the file at `path` ("" when it cannot be read).
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 inline const QString kAdminPassword = QStringLiteral("premier-mot");
 
 // A database created with the full schema in its own temporary folder.
