@@ -53,7 +53,7 @@ constexpr QStringView kStep1[] = {
     u"INSERT INTO parametres (cle, valeur) VALUES ('alerte_peremption_jours', '30')",
 };
 
-// Version 2: the journal. Files may already be at this version, so a later
+// Version 2: the journal. Files are already at this version, so a later
 // table comes as a step of its own, never as a statement added here.
 constexpr QStringView kStep2[] = {
     // The journal of every write and security event. Each entry's empreinte
@@ -63,7 +63,16 @@ constexpr QStringView kStep2[] = {
     u"CREATE INDEX idx_journal_horodatage ON journal (horodatage)",
 };
 
-constexpr std::span<const QStringView> kSteps[] = {kStep1, kStep2};
+// Version 3: the place of signature on documents, and the failed-login
+// counters that slow down repeated wrong passwords across restarts.
+constexpr QStringView kStep3[] = {
+    u"ALTER TABLE etablissement ADD COLUMN lieu TEXT NOT NULL DEFAULT ''",
+    // One row per user name typed (known or not): failures since the last
+    // success, and the application time before which no attempt is checked.
+    u"CREATE TABLE tentatives_connexion (username TEXT PRIMARY KEY COLLATE NOCASE, echecs INTEGER NOT NULL DEFAULT 0, bloque_jusqua TEXT NULL)",
+};
+
+constexpr std::span<const QStringView> kSteps[] = {kStep1, kStep2, kStep3};
 
 } // namespace
 
