@@ -4,6 +4,7 @@
 #   bash scripts/build.sh --program [cmake options]  only the program: host, module, print plug-in, assets
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/ccache-env.sh
 targets=()
 if [ "${1:-}" = "--program" ]; then
     shift

@@ -4,6 +4,7 @@
 # checked after each kill. Extra arguments go to the program (--seed S).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/ccache-env.sh
 ROUNDS="${1:-1000}"
 shift || true
 bash scripts/setup.sh

@@ -3,6 +3,7 @@
 # the tests) and prints its path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/ccache-env.sh
 bash scripts/setup.sh
 missing=()
 for p in dpkg-dev file; do

@@ -5,6 +5,7 @@
 # Extra arguments go to the benchmark program (Google Benchmark options).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/ccache-env.sh
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINVENTAIRE_BUILD_BENCHMARKS=ON
 cmake --build build --parallel "$(nproc)" --target inventaire_generate inventaire_benchmarks

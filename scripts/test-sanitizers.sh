@@ -8,6 +8,7 @@
 # line).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/ccache-env.sh
 bash scripts/setup.sh
 BUILD=build-asan
 SUPPRESSIONS="$PWD/tests/sanitizers/lsan.supp"
