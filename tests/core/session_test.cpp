@@ -55,7 +55,7 @@ TEST(Session, StartAndEndNotify)
 
 TEST(PageTable, RoutesAndWrittenTables)
 {
-    EXPECT_EQ(pageTable().size(), 27u); // 3 always available, 21 group pages, 3 administration pages
+    EXPECT_EQ(pageTable().size(), 28u); // 3 always available, 21 group pages, 4 administration pages
     ASSERT_NE(pageForRoute(u"/historique_retour_detail"), nullptr);
     EXPECT_EQ(pageForRoute(u"/historique_retour_detail")->key, u"historique_retour");
     EXPECT_EQ(pageForRoute(u"/inconnue"), nullptr);

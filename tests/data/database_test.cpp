@@ -46,10 +46,10 @@ TEST(DatabaseFile, FreshFolderGetsTheWholeSchema)
     EXPECT_EQ(databasePath(), std::optional<QString>(folder + QStringLiteral("/database.db")));
 
     AppDatabase db(*connection, Session{});
-    EXPECT_EQ(db.queryScalar(u"PRAGMA user_version"), std::optional<QString>(QStringLiteral("2")));
+    EXPECT_EQ(db.queryScalar(u"PRAGMA user_version"), std::optional<QString>(QStringLiteral("3")));
     EXPECT_EQ(db.queryScalar(u"PRAGMA foreign_keys"), std::optional<QString>(QStringLiteral("1")));
     EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'"),
-              std::optional<QString>(QStringLiteral("22")));
+              std::optional<QString>(QStringLiteral("23")));
     EXPECT_EQ(db.queryScalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'"),
               std::optional<QString>(QStringLiteral("20")));
     EXPECT_EQ(db.queryScalar(u"SELECT valeur FROM parametres WHERE cle = 'alerte_peremption_jours'"),
@@ -71,9 +71,9 @@ TEST(DatabaseFile, FreshFolderGetsTheWholeSchema)
 
 TEST(DatabaseFile, StepOneHasTheListedStatements)
 {
-    ASSERT_EQ(migrationSteps().size(), 2u);
+    ASSERT_EQ(migrationSteps().size(), 3u);
     EXPECT_EQ(migrationSteps()[0].size(), 42u);
-    EXPECT_EQ(schemaVersion(), 2);
+    EXPECT_EQ(schemaVersion(), 3);
 }
 
 TEST(DatabaseFile, ReopeningRunsNoStepAndKeepsData)

@@ -35,15 +35,22 @@ inline QString copyVersionOneFile(const QString &folder)
 }
 
 // Table name -> its rows as text, in rowid order, for every table of the
-// first version.
+// first version and only the columns it had (later steps may add some).
 inline std::map<QString, QStringList> versionOneRows(const QString &file)
 {
+    const auto fixture = inv::Connection::openReadOnly(versionOneFixture());
+    inv::AppDatabase original(*fixture, inv::Session{});
     const auto connection = inv::Connection::openReadOnly(file);
     inv::AppDatabase db(*connection, inv::Session{});
     std::map<QString, QStringList> tables;
     for (const QString &table : inv::tablesOfVersion(1)) {
+        QStringList columns;
+        for (const inv::TextRow &column : original.queryAll(QStringLiteral("SELECT name FROM pragma_table_info('") + table
+                                                            + QStringLiteral("') ORDER BY cid")))
+            columns.append(u'`' + column[u"name"] + u'`');
         QStringList &rows = tables[table];
-        for (const inv::TextRow &row : db.queryAll(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY rowid"))) {
+        for (const inv::TextRow &row : db.queryAll(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ")
+                                                   + table + QStringLiteral(" ORDER BY rowid"))) {
             QStringList fields;
             for (const std::optional<QString> &value : row.values())
                 fields.append(value.value_or(QStringLiteral("<NULL>")));
