@@ -42,6 +42,7 @@ constexpr PageDescriptor kPages[] = {
     {u"users", u"/users", u"manage_accounts", false, {}, {}, true, S::Admin},
     {u"droits", u"/droits", u"admin_panel_settings", false, {}, {}, false, S::Admin},
     {u"sauvegarde", u"/sauvegarde", u"backup", false, {}, {}, true, S::Admin},
+    {u"journal", u"/journal", u"verified_user", false, {}, {}, true, S::Admin},
 };
 
 constexpr MenuGroup kGroups[] = {

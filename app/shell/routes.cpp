@@ -8,6 +8,7 @@
 #include "frame/pageframe.h"
 #include "core/pagetable.h"
 #include "frame/placeholderpage.h"
+#include "journal/journalpage.h"
 #include "core/session.h"
 #include "reference/establishmentpage.h"
 #include "reference/referencepages.h"
@@ -44,7 +45,7 @@ constexpr QStringView kPlainRoutes[] = {
     u"/unites",     u"/services",            u"/bureaux",
     u"/fournisseurs", u"/produits",          u"/historique_achat",
     u"/registre_inventaire", u"/produits_non_inventories", u"/peremptions",
-    u"/inventaire_bureau",
+    u"/inventaire_bureau", u"/journal",
 };
 
 bool isOneOf(QStringView route, std::span<const QStringView> routes)
@@ -97,6 +98,8 @@ QWidget *pageOfTable(const QString &route)
         return ExpiryPage::create();
     if (route == u"/inventaire_bureau")
         return OfficeInventoryPage::create();
+    if (route == u"/journal")
+        return JournalPage::create();
     if (QWidget *page = createReferencePage(QStringView(route).mid(1)))
         return page;
     return placeholderFor(route);
