@@ -8,6 +8,7 @@
 #include "data/schema.h"
 #include "data/connection.h"
 #include "data/database.h"
+#include "data/journal.h"
 #include "core/formatting.h"
 #include "generator.h"
 #include "stock/movements/availability.h"
@@ -288,6 +289,34 @@ TEST_F(GeneratedSmallSet, ItemHistoriesFollowTheStateRules)
                              u"JOIN inventaire i ON i.id = e.id_inventaire WHERE e.etat = 'retour' AND e.id_action = rd.id_retour "
                              u"AND i.id_produit = rd.id_produit) > rd.quantite"),
               q("0"));
+}
+
+// The journal the program would have written: an entry for each voucher,
+// naming it, with its lines; numbering and logins beside them; a chain
+// the program's own check finds intact.
+TEST_F(GeneratedSmallSet, TheJournalNamesEveryVoucherInAnIntactChain)
+{
+    struct Vouchers
+    {
+        const char *table;
+        const char *number;
+    };
+    const Vouchers kinds[] = {{"achats", "num_achat"}, {"decharges", "num_decharge"}, {"retours", "num_retour"},
+                              {"reformes", "num_reforme"}};
+    for (const Vouchers &kind : kinds) {
+        const QString table = q(kind.table);
+        const QString missing = db.queryScalar(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" v WHERE NOT EXISTS "
+                                               "(SELECT 1 FROM journal j WHERE j.table_cible = '") + table
+                                               + QStringLiteral("' AND j.id_cible = v.id AND j.action = 'creation' AND j.libelle = v.")
+                                               + q(kind.number) + QStringLiteral(" AND j.apres LIKE '%\"lignes\":%')"))
+                                    .value_or(QString());
+        EXPECT_EQ(missing, q("0")) << kind.table;
+    }
+    EXPECT_GT(db.queryScalar(u"SELECT COUNT(*) FROM journal WHERE action = 'numerotation'").value_or(QString()).toInt(), 0);
+    EXPECT_GT(db.queryScalar(u"SELECT COUNT(*) FROM journal WHERE action = 'connexion'").value_or(QString()).toInt(), 0);
+    const JournalCheck check = verifyJournal(db);
+    EXPECT_TRUE(check.intact()) << check.brokenAt.value_or(0);
+    EXPECT_EQ(check.entries, s_summary->rows.at(q("journal")));
 }
 
 TEST_F(GeneratedSmallSet, SameSeedSameDataOtherSeedOtherData)

@@ -5,11 +5,14 @@
 #include "core/quantity.h"
 #include "data/connection.h"
 #include "data/database.h"
+#include "data/journal.h"
 #include "stock/quantities/lotcharging.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <sqlite3.h>
 
@@ -307,6 +310,116 @@ std::uint64_t pairKey(int product, int office)
     return (std::uint64_t(std::uint32_t(product)) << 32) | std::uint32_t(office);
 }
 
+// The journal the program would have written: one entry per voucher (its
+// header and a summary of its lines, as the program records a creation),
+// one per numbering of a purchase's units and one login a working day,
+// chained by the program's own hash.
+class JournalWriter
+{
+public:
+    explicit JournalWriter(sqlite3 *db)
+        : m_db(db),
+          m_insert(db, "INSERT INTO journal (id, horodatage, id_utilisateur, utilisateur, page, action, table_cible, "
+                       "id_cible, libelle, avant, apres, empreinte) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?)")
+    {
+        // The chain goes on from the entries of the file's creation, if any.
+        sqlite3_stmt *last = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT id, empreinte FROM journal ORDER BY id DESC LIMIT 1", -1, &last, nullptr)
+            != SQLITE_OK)
+            throw std::runtime_error(std::string("SQLite : ") + sqlite3_errmsg(db));
+        if (sqlite3_step(last) == SQLITE_ROW) {
+            m_id = sqlite3_column_int64(last, 0);
+            m_previous = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(last, 1)));
+        }
+        sqlite3_finalize(last);
+    }
+
+    // The fields of row `id` of `table` and, for a voucher, its lines
+    // summed up as the program's journal does, as a JSON object.
+    std::string rowFields(const char *table, std::int64_t id, const char *lines = nullptr, const char *key = nullptr)
+    {
+        QJsonObject object;
+        const std::string sql = std::string("SELECT * FROM ") + table + " WHERE id = ?";
+        sqlite3_stmt *stmt = prepared(sql);
+        sqlite3_bind_int64(stmt, 1, id);
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                const QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+                object.insert(name, sqlite3_column_type(stmt, c) == SQLITE_NULL
+                                        ? QJsonValue()
+                                        : QJsonValue(QString::fromUtf8(
+                                              reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)))));
+            }
+        }
+        sqlite3_reset(stmt);
+        if (lines) {
+            const std::string linesSql = std::string("SELECT group_concat(ligne, '; ') FROM (SELECT id_produit || ' x ' "
+                                                     "|| quantite AS ligne FROM ")
+                                         + lines + " WHERE " + key + " = ? ORDER BY id)";
+            sqlite3_stmt *summary = prepared(linesSql);
+            sqlite3_bind_int64(summary, 1, id);
+            if (sqlite3_step(summary) == SQLITE_ROW && sqlite3_column_type(summary, 0) != SQLITE_NULL)
+                object.insert(QStringLiteral("lignes"),
+                              QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(summary, 0))));
+            sqlite3_reset(summary);
+        }
+        return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+    }
+
+    void write(const std::string &when, const char *page, const char *action, const char *table, std::int64_t recordId,
+               const std::string &label, const std::string &after)
+    {
+        const std::int64_t id = ++m_id;
+        const std::string idText = std::to_string(id);
+        const std::string recordText = recordId > 0 ? std::to_string(recordId) : std::string();
+        auto bytes = [](const std::string &text) { return QByteArray(text.data(), qsizetype(text.size())); };
+        const std::optional<QByteArray> fields[inv::kJournalHashedFields] = {
+            bytes(idText), bytes(when), QByteArray("1"), QByteArray("admin"), QByteArray(page), QByteArray(action),
+            QByteArray(table), recordId > 0 ? std::optional<QByteArray>(bytes(recordText)) : std::nullopt,
+            bytes(label), std::nullopt, after.empty() ? std::nullopt : std::optional<QByteArray>(bytes(after))};
+        m_previous = inv::journalHash(m_previous, fields);
+        m_insert.integer(1, id)
+            .text(2, when)
+            .integer(3, 1)
+            .text(4, "admin")
+            .text(5, page)
+            .text(6, action)
+            .text(7, table)
+            .optionalInteger(8, recordId)
+            .text(9, label)
+            .optionalText(10, after)
+            .text(11, m_previous.toStdString())
+            .run();
+    }
+
+    std::int64_t written() const { return m_insert.count(); }
+
+    ~JournalWriter()
+    {
+        for (auto &[sql, stmt] : m_statements)
+            sqlite3_finalize(stmt);
+    }
+
+private:
+    sqlite3_stmt *prepared(const std::string &sql)
+    {
+        auto it = m_statements.find(sql);
+        if (it != m_statements.end())
+            return it->second;
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("SQLite : ") + sqlite3_errmsg(m_db));
+        m_statements.emplace(sql, stmt);
+        return stmt;
+    }
+
+    sqlite3 *m_db;
+    Insert m_insert;
+    std::int64_t m_id = 0;
+    QByteArray m_previous;
+    std::unordered_map<std::string, sqlite3_stmt *> m_statements;
+};
+
 class Generator
 {
 public:
@@ -332,7 +445,8 @@ public:
                              "id_achats_details) VALUES (?, ?, ?, ?, ?)"),
           m_inventaire(db, "INSERT INTO inventaire (id_achats_details, id_produit, inventaire, sn) VALUES (?, ?, ?, ?)"),
           m_etat(db, "INSERT INTO inventaire_etat (id_inventaire, etat, id_action) VALUES (?, ?, ?)"),
-          m_compteur(db, "INSERT INTO compteurs_inventaire (id_categorie, dernier) VALUES (?, ?)")
+          m_compteur(db, "INSERT INTO compteurs_inventaire (id_categorie, dernier) VALUES (?, ?)"),
+          m_journal(db)
     {
         int y = 0, m = 0, d = 0;
         if (std::sscanf(options.until.toStdString().c_str(), "%d-%d-%d", &y, &m, &d) != 3 || m < 1
@@ -563,6 +677,7 @@ private:
             case Return: written = giveBack(wanted); break;
             case WriteOff: written = writeOff(wanted); break;
             }
+            journalWritten();
             if (written == 0) {
                 if (++failures > 100000)
                     throw std::runtime_error("le générateur ne trouve plus de mouvement possible");
@@ -581,6 +696,25 @@ private:
                 progress(std::to_string(reported) + " % des lignes (" + std::to_string(done) + ")");
             }
         }
+    }
+
+    // The journal entries of the voucher just written: the day's login
+    // first, then the voucher, then the numbering of its units.
+    void journalWritten()
+    {
+        if (m_written.id == 0)
+            return;
+        if (today() != m_loginDay) {
+            m_loginDay = today();
+            m_journal.write(timestampText(m_now - 120), "", "connexion", "utilisateurs", 1, "admin", std::string());
+        }
+        m_journal.write(now(), m_written.page, "creation", m_written.table, m_written.id, m_written.number,
+                        m_journal.rowFields(m_written.table, m_written.id, m_written.lines, m_written.key));
+        if (m_numberedNow > 0)
+            m_journal.write(now(), "inventorier", "numerotation", "inventaire", 0, m_written.number,
+                            "{\"articles\":\"" + std::to_string(m_numberedNow) + "\"}");
+        m_written = {};
+        m_numberedNow = 0;
     }
 
     std::string now() const { return timestampText(m_now); }
@@ -685,12 +819,14 @@ private:
 
     int purchase(int wanted)
     {
-        const std::int64_t voucher = m_achat.text(1, numbered("BA-", ++m_numbers[Purchase]))
+        const std::string number = numbered("BA-", ++m_numbers[Purchase]);
+        const std::int64_t voucher = m_achat.text(1, number)
                                          .text(2, now())
                                          .optionalInteger(3, m_rng.chance(0.95)
                                                                  ? m_supplierIds[m_rng.below(m_supplierIds.size())]
                                                                  : 0)
                                          .run();
+        m_written = {"bon_achat", "achats", "achats_details", "id_achat", voucher, number};
         std::vector<int> chosen;
         for (int l = 0; l < wanted; ++l) {
             int product;
@@ -716,8 +852,10 @@ private:
             if (!expiry.empty())
                 m_expiring.push({day(expiry), product, int(p.lots.size()) - 1});
             // Most durable lots are numbered at once; a few wait ("À inventorier").
-            if (p.durable && m_rng.chance(0.92))
+            if (p.durable && m_rng.chance(0.92)) {
                 numberUnits(product, line, int(q));
+                m_numberedNow += std::int64_t(q);
+            }
         }
         return wanted;
     }
@@ -727,10 +865,12 @@ private:
         if (m_inStock.empty())
             return 0;
         const int office = int(m_rng.below(m_officeIds.size()));
-        const std::int64_t voucher = m_decharge.text(1, numbered("DCH-", ++m_numbers[HandOver]))
+        const std::string number = numbered("DCH-", ++m_numbers[HandOver]);
+        const std::int64_t voucher = m_decharge.text(1, number)
                                          .text(2, now())
                                          .integer(3, m_officeIds[std::size_t(office)])
                                          .run();
+        m_written = {"bon_decharge", "decharges", "decharges_details", "id_decharge", voucher, number};
         std::vector<int> chosen;
         for (int l = 0; l < wanted && chosen.size() < m_inStock.size(); ++l) {
             int product;
@@ -761,11 +901,13 @@ private:
             return 0;
         const int office = m_officesHolding.pick(m_rng);
         const IndexedSet &held = m_officeHeld[std::size_t(office)];
-        const std::int64_t voucher = m_retour.text(1, numbered("RT-", ++m_numbers[Return]))
+        const std::string number = numbered("RT-", ++m_numbers[Return]);
+        const std::int64_t voucher = m_retour.text(1, number)
                                          .text(2, now())
                                          .integer(3, m_officeIds[std::size_t(office)])
                                          .text(4, utf8(m_rng.pick(returnReasons())))
                                          .run();
+        m_written = {"bon_retour", "retours", "retours_details", "id_retour", voucher, number};
         std::vector<int> chosen;
         for (int l = 0; l < wanted && chosen.size() < held.size(); ++l) {
             int product;
@@ -811,12 +953,14 @@ private:
                 civilFromDays(today(), y, m, d);
                 char pv[32];
                 std::snprintf(pv, sizeof pv, "PV-%d-%03lld", y, static_cast<long long>(number % 1000));
-                voucher = m_reforme.text(1, numbered("RF-", number))
+                m_written = {"bon_reforme", "reformes", "reformes_details", "id_reforme", 0, numbered("RF-", number)};
+                voucher = m_reforme.text(1, m_written.number)
                               .text(2, now())
                               .text(3, motif)
                               .text(4, m_rng.chance(0.8) ? std::string(pv) : std::string())
                               .text(5, utf8(m_rng.pick(writeOffObservations())))
                               .run();
+                m_written.id = voucher;
                 ++m_numbers[WriteOff];
             }
             return voucher;
@@ -930,6 +1074,20 @@ private:
     Insert m_etablissement, m_categorie, m_unite, m_service, m_bureau, m_fournisseur, m_produit,
         m_achat, m_achatLigne, m_decharge, m_dechargeLigne, m_retour, m_retourLigne, m_reforme,
         m_reformeLigne, m_inventaire, m_etat, m_compteur;
+    JournalWriter m_journal;
+    // The voucher last written, for its journal entry; the units numbered
+    // with it; the day of the last login journaled.
+    struct Written
+    {
+        const char *page = nullptr;
+        const char *table = nullptr;
+        const char *lines = nullptr;
+        const char *key = nullptr;
+        std::int64_t id = 0;
+        std::string number;
+    } m_written;
+    std::int64_t m_numberedNow = 0;
+    std::int64_t m_loginDay = -1;
 
     std::vector<std::int64_t> m_categoryIds, m_unitIds, m_serviceIds, m_officeIds, m_supplierIds;
     std::vector<std::int64_t> m_counters; // last number per category
@@ -988,7 +1146,7 @@ GeneratorSummary generateDataSet(const GeneratorOptions &options)
     static const char *const kTables[] = {
         "categories", "unites", "services", "bureaux", "fournisseurs", "produits", "achats",
         "achats_details", "decharges", "decharges_details", "retours", "retours_details", "reformes",
-        "reformes_details", "inventaire", "inventaire_etat", "compteurs_inventaire"};
+        "reformes_details", "inventaire", "inventaire_etat", "compteurs_inventaire", "journal"};
     for (const char *table : kTables) {
         sqlite3_stmt *stmt = nullptr;
         const std::string sql = std::string("SELECT COUNT(*) FROM ") + table;

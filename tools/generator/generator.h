@@ -5,7 +5,9 @@
 // (inv::openDatabaseFile), then filled with reference data, products of both
 // types, purchase vouchers with lots and expiry dates, hand-overs, returns
 // and write-offs that never make a store balance or an office quantity
-// negative, inventory numbers and item histories.
+// negative, inventory numbers and item histories, and the journal the
+// program would have written of them (an entry per voucher, per numbering
+// and per day's login), chained as the program chains it.
 
 #include <QString>
 
