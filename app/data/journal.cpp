@@ -93,6 +93,7 @@ QMutex g_mutex;
 std::map<const Connection *, PendingJournal> g_pending; // guarded by g_mutex
 QString g_page;                                        // guarded by g_mutex
 thread_local bool t_journalWrite = false;
+thread_local bool t_measurementPause = false;
 
 } // namespace
 
@@ -167,10 +168,22 @@ void finishJournal(AppDatabase &db)
         pending = std::move(it->second);
         g_pending.erase(it);
     }
+    if (t_measurementPause)
+        return;
     if (pending.note)
         writeJournalEntry(db, *pending.note);
     else if (pending.writes > 0 && db.session().loggedIn())
         throw DatabaseError(QStringLiteral("Écriture sans entrée de journal"));
+}
+
+JournalMeasurementPause::JournalMeasurementPause()
+{
+    t_measurementPause = true;
+}
+
+JournalMeasurementPause::~JournalMeasurementPause()
+{
+    t_measurementPause = false;
 }
 
 bool isJournalTable(QStringView table)

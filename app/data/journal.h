@@ -83,6 +83,19 @@ private:
 };
 bool journalWriteInProgress();
 
+// For the benchmarks only, which measure a save beside the same save
+// without its entry: while it lives, the transactions committed on this
+// thread write no journal entry. Nothing in the program uses it (the
+// rights-table test sees every writer leave its entry).
+class JournalMeasurementPause
+{
+public:
+    JournalMeasurementPause();
+    ~JournalMeasurementPause();
+    JournalMeasurementPause(const JournalMeasurementPause &) = delete;
+    JournalMeasurementPause &operator=(const JournalMeasurementPause &) = delete;
+};
+
 // The page shown, recorded with the entries written from now on. Any
 // thread (the navigation sets it, the database worker reads it).
 void setJournalPage(const QString &pageKey);
