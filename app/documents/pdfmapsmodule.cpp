@@ -1,3 +1,7 @@
+// The module that completes the text maps of the documents (pdfmaps.so /
+// pdfmaps.dll in data/): qpdf, and the libraries it brings, are loaded with
+// the first document written rather than at the program's start.
+
 #include "documents/pdftextmaps.h"
 
 #include <QHash>
@@ -21,16 +25,6 @@
 #include <optional>
 
 namespace inv {
-
-void DrawnTexts::add(const QString &text)
-{
-    m_texts.append(text);
-}
-
-void DrawnTexts::add(const QStringList &texts)
-{
-    m_texts.append(texts);
-}
 
 namespace {
 
@@ -477,9 +471,7 @@ QMap<uint, QString> foundTexts(const EmbeddedFont &font)
     return found;
 }
 
-} // namespace
-
-QByteArray completeTextMaps(const QByteArray &pdf, const QList<QByteArray> &fontFiles, const DrawnTexts &texts)
+QByteArray completeMaps(const QByteArray &pdf, const QList<QByteArray> &fontFiles, const QStringList &texts)
 {
     try {
         QPDF document;
@@ -527,7 +519,7 @@ QByteArray completeTextMaps(const QByteArray &pdf, const QList<QByteArray> &font
         // seen drawn.
         hb_buffer_t *buffer = hb_buffer_create();
         QHash<ShapingFace *, QSet<QString>> noted; // glyph and text pairs, per face
-        for (const QString &word : wordsOf(texts.texts())) {
+        for (const QString &word : wordsOf(texts)) {
             bool pending = false;
             for (const std::shared_ptr<ShapingFace> &face : faces) {
                 QList<EmbeddedFont *> users;
@@ -577,4 +569,13 @@ QByteArray completeTextMaps(const QByteArray &pdf, const QList<QByteArray> &font
     }
 }
 
+} // namespace
+
 } // namespace inv
+
+extern "C" INVENTAIRE_PDFMAPS_EXPORT void inventaireCompleteTextMaps(const QByteArray &pdf,
+                                                                  const QList<QByteArray> &fontFiles,
+                                                                  const QStringList &texts, QByteArray &out)
+{
+    out = inv::completeMaps(pdf, fontFiles, texts);
+}
