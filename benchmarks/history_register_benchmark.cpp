@@ -73,6 +73,24 @@ void BM_RegisterRowsLoad(benchmark::State &state)
         state.counters["rows"] = double(inv::loadRegisterRows(db).rowCount());
 }
 
+// The search of the register in the database (what a search typed while
+// the register is read shows first): the label of the oldest item, a
+// translated state word, a word with a space.
+void BM_RegisterFind(benchmark::State &state)
+{
+    inv::AppDatabase db = database();
+    const QString label = db.queryScalar(QStringLiteral("SELECT ") + inv::kItemLabelSql.toString()
+                                         + QStringLiteral(" FROM inventaire i ") + inv::kItemLabelJoinsSql.toString()
+                                         + QStringLiteral(" ORDER BY i.id LIMIT 1"))
+                              .value_or(QString());
+    const QString terms[] = {label, QStringLiteral("réformé"), QStringLiteral("dans un")};
+    const QString &term = terms[state.range(0)];
+    int rows = 0;
+    for (auto _ : state)
+        rows = inv::findRegisterRows(db, term, QStringLiteral("fr")).rowCount();
+    state.counters["lignes_trouvees"] = rows;
+}
+
 void BM_RegisterFirstScreen(benchmark::State &state)
 {
     inv::AppDatabase db = database();
@@ -406,6 +424,7 @@ BENCHMARK(BM_RegisterLoadFloor)->Unit(benchmark::kMillisecond)->Iterations(2)->R
 BENCHMARK(BM_RegisterLoad)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_RegisterRowsLoad)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_RegisterFirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegisterFind)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_PurchaseHistoryFloor)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_PurchaseHistoryLoad)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_PurchaseHistoryFirstScreen)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@ set(INVENTAIRE_INSTALL_DIR "lib/inventaire")
 install(TARGETS inventaire RUNTIME DESTINATION "${INVENTAIRE_INSTALL_DIR}")
 install(TARGETS app LIBRARY DESTINATION "${INVENTAIRE_INSTALL_DIR}/data")
 install(TARGETS printservice LIBRARY DESTINATION "${INVENTAIRE_INSTALL_DIR}/data")
+install(TARGETS pdfmaps LIBRARY DESTINATION "${INVENTAIRE_INSTALL_DIR}/data")
 
 # The links are relative (from where the package puts them to the file of
 # the other package), as Debian wants a link within /usr.

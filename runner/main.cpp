@@ -20,6 +20,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
+
+#if defined(__linux__)
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace {
 
@@ -121,6 +126,31 @@ void quitAfterFirstFrame(QWidget *window)
     });
 }
 
+// Fontconfig's configuration and its cache of the system's fonts, read on a
+// thread of their own from the program's start: the first text drawn would
+// otherwise read them while the window waits, after the module is loaded.
+// Joined at the end.
+class FontSetupThread
+{
+public:
+    FontSetupThread()
+    {
+#if defined(__linux__)
+        m_thread = std::thread([] { FcInit(); });
+#endif
+    }
+    ~FontSetupThread()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    FontSetupThread(const FontSetupThread &) = delete;
+    FontSetupThread &operator=(const FontSetupThread &) = delete;
+
+private:
+    std::thread m_thread;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -128,6 +158,7 @@ int main(int argc, char *argv[])
     runner::attachConsole();
     if (int status = 0; answeredFromCommandLine(argc, argv, &status))
         return status;
+    const FontSetupThread fontSetup;
     runner::prepareDpiAwareness();
     // The company identifier and product name of the version information.
     QApplication::setOrganizationName(QStringLiteral("com.nordavel"));

@@ -22,6 +22,8 @@ PACKAGES=(
     libicu-dev
     # fonts: Arabic interface and documents, Material icons, a Latin fallback
     fonts-hosny-amiri fonts-material-design-icons-iconfont fonts-dejavu-core fontconfig
+    # the host starts fontconfig's set-up itself
+    libfontconfig-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev apache2-utils poppler-utils unzip zbar-tools
     # the package test's checks of the desktop entry and of the .deb

@@ -1,7 +1,5 @@
 #include "accounts/accountform.h"
 
-#include "core/theme.h"
-
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,13 +8,6 @@
 #include <QVBoxLayout>
 
 namespace inv {
-
-namespace {
-QString rgb(const QColor &color)
-{
-    return color.name(QColor::HexRgb);
-}
-} // namespace
 
 QFrame *makeCard(const QString &objectName, int maxWidth)
 {
@@ -35,12 +26,8 @@ QLabel *makeBanner(const QString &objectName, BannerKind kind)
     banner->setWordWrap(true);
     banner->setTextFormat(Qt::PlainText);
     banner->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    const QString style = kind == BannerKind::Error
-        ? QStringLiteral("QLabel { background: #FDECEE; color: #A52834; border: 1px solid #F5C2C7;"
-                         " border-radius: 8px; padding: 10px 12px; margin-bottom: 14px; }")
-        : QStringLiteral("QLabel { background: #FFF8E1; color: #664D03; border: 1px solid #FFE08A;"
-                         " border-radius: 8px; padding: 10px 12px; }");
-    banner->setStyleSheet(style);
+    // Its look is the application's style sheet's (theme.cpp).
+    banner->setProperty("banniere", kind == BannerKind::Error ? QStringLiteral("erreur") : QStringLiteral("avertissement"));
     return banner;
 }
 
@@ -49,7 +36,7 @@ QLabel *makeFieldLabel(QWidget *buddy)
     auto *label = new QLabel;
     label->setObjectName(buddy->objectName() + QStringLiteral("_label"));
     label->setBuddy(buddy);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(rgb(theme::kText)));
+    label->setProperty("role", QStringLiteral("libelle_champ"));
     return label;
 }
 
@@ -59,28 +46,31 @@ QLineEdit *makePasswordField(const QString &objectName)
     field->setObjectName(objectName);
     field->setEchoMode(QLineEdit::Password);
     field->setMinimumHeight(40);
-    // U+2022 BULLET as the mask.
-    field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
+    field->setProperty("masque", QStringLiteral("puce")); // U+2022 BULLET as the mask
     return field;
 }
 
 void placeCentred(QWidget *page, QFrame *card, QWidget *below)
 {
+    // The backgrounds are the application's style sheet's (theme.cpp): a
+    // widget with a style sheet of its own would make Qt work out the whole
+    // page's style again each time a part of it is moved into another.
     page->setAttribute(Qt::WA_StyledBackground);
-    page->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }")
-                            .arg(page->objectName(), rgb(theme::kBackground)));
+    page->setProperty("fond", QStringLiteral("page"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = new QScrollArea(page);
     scroll->setObjectName(page->objectName() + QStringLiteral("_defilement"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setProperty("fond", QStringLiteral("transparent"));
+    layout->addWidget(scroll);
 
     auto *content = new QWidget;
     content->setObjectName(page->objectName() + QStringLiteral("_contenu"));
     content->setAttribute(Qt::WA_StyledBackground);
-    content->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }")
-                               .arg(content->objectName(), rgb(theme::kBackground)));
+    content->setProperty("fond", QStringLiteral("page"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 24, 16, 24);
     column->setSpacing(14);
@@ -95,10 +85,6 @@ void placeCentred(QWidget *page, QFrame *card, QWidget *below)
         column->addWidget(below, 0, Qt::AlignHCenter);
     column->addStretch(1);
     scroll->setWidget(content);
-
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
 }
 
 } // namespace inv

@@ -92,9 +92,8 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     m_button->setFixedHeight(46);
     m_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_button->setCursor(Qt::PointingHandCursor);
-    // While busy the button keeps its colour and shows the ring instead of its label.
-    m_button->setStyleSheet(QStringLiteral("QPushButton#login_bouton:disabled { background: %1; color: white; }")
-                                .arg(theme::kAccent.name()));
+    // While busy the button keeps its colour (the application's style
+    // sheet) and shows the ring instead of its label.
     m_ring = new BusyIndicator(22, Qt::white, m_button);
     auto *ringLayout = new QHBoxLayout(m_button);
     ringLayout->setContentsMargins(0, 0, 0, 0);

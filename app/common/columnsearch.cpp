@@ -1,5 +1,6 @@
 #include "common/columnsearch.h"
 
+#include "core/searchtext.h"
 #include "core/translations.h"
 
 namespace inv {
@@ -7,41 +8,6 @@ namespace inv {
 namespace {
 
 constexpr int kPollEvery = 4096; // rows between two looks at `cancelled`
-
-// Appends `value` lower-cased to `out` (ASCII in place, the rest as
-// QString::toLower does it).
-void appendLowered(QString &out, QStringView value)
-{
-    for (const QChar c : value) {
-        if (c.unicode() >= 0x80) {
-            out.append(value.toString().toLower());
-            return;
-        }
-    }
-    const qsizetype start = out.size();
-    out.append(value);
-    QChar *data = out.data() + start;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (data[i] >= u'A' && data[i] <= u'Z')
-            data[i] = QChar(data[i].unicode() + 0x20);
-    }
-}
-
-// The decimal text of `value` in `digits` (at least 24 characters).
-QStringView decimal(qint64 value, QChar *digits)
-{
-    QChar *end = digits + 24;
-    QChar *p = end;
-    const bool negative = value < 0;
-    quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
-    do {
-        *--p = QChar(u'0' + char16_t(magnitude % 10));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (negative)
-        *--p = QChar(u'-');
-    return QStringView(p, end - p);
-}
 
 } // namespace
 
@@ -98,7 +64,7 @@ QStringView ColumnSearch::lowered(const Searched &searched, int row, QChar *digi
         return QStringView(searched.chars).mid(begin, searched.ends[std::size_t(row)] - begin);
     }
     case ColumnRows::Storage::Integer:
-        return m_rows.isNull(row, searched.column) ? QStringView() : decimal(m_rows.integer(row, searched.column), digits);
+        return m_rows.isNull(row, searched.column) ? QStringView() : decimalText(m_rows.integer(row, searched.column), digits);
     }
     return {};
 }

@@ -115,6 +115,11 @@ struct EntityListConfig
     // text is their values joined by spaces, lower case), searched off the
     // interface thread, the latest term typed winning
     QList<SearchColumn> searchColumns;
+    // optional, with searchColumns and loadRows: the rows of the whole list
+    // that searchColumns finds for a term, in the list's order, read from
+    // the database (term as typed, interface language): what a search typed
+    // while the whole list is still being read shows until it is read
+    std::function<ColumnRows(AppDatabase &, const QString &term, const QString &language)> findRows;
 };
 
 // Text of a cell: the column's value, translated and isolated as configured.

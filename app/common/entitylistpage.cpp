@@ -131,6 +131,8 @@ void EntityListPage::reload()
 {
     m_loading = true;
     m_loaded = false;
+    m_showingFound = false;
+    m_firstRows = ColumnRows();
     if (m_config.loadFirst || m_config.loadFirstRows) {
         // A long list shows its first screen while the whole list is read
         // by the next job; an error is left to that job.
@@ -143,22 +145,41 @@ void EntityListPage::reload()
                 if (!m_loading || !outcome.ok())
                     return;
                 m_loaded = true;
-                m_rows = outcome.value();
+                m_rows = m_firstRows = outcome.value();
                 showRows();
             });
     }
-    loadInto(
-        m_area, this, QStringLiteral("lignes"),
+    m_area->showLoading();
+    readWholeList();
+}
+
+void EntityListPage::readWholeList()
+{
+    dbRead(
+        this, QStringLiteral("lignes"),
         [load = m_config.load, loadRows = m_config.loadRows](AppDatabase &db) { return readRows(db, load, loadRows); },
-        [this](ColumnRows &rows) {
+        [this](const DbOutcome<ColumnRows> &outcome) {
+            m_loading = false;
+            m_showingFound = false;
+            m_firstRows = ColumnRows();
+            if (!outcome.ok()) {
+                m_filtering = false;
+                m_area->showError(outcome.errorText());
+                return;
+            }
             m_loaded = true;
-            m_rows = std::move(rows);
+            m_rows = outcome.value();
             showRows();
-        },
-        [this] { m_loading = false; });
+        });
 }
 
 void EntityListPage::showRows()
+{
+    setTableRows();
+    applyFilter();
+}
+
+void EntityListPage::setTableRows()
 {
     const bool hasActions = m_canModify || bool(m_config.extraActions);
     QStringList headers;
@@ -190,7 +211,6 @@ void EntityListPage::showRows()
         return cellsOf(rows.row(index), hasActions);
     });
     m_area->showContent();
-    applyFilter();
 }
 
 TableRow EntityListPage::cellsOf(const TextRow &row, bool hasActions) const
@@ -215,11 +235,20 @@ void EntityListPage::applyFilter()
     if (term.trimmed().isEmpty()) {
         ++*m_latestSearch; // a search still running is dropped
         m_filtering = false;
+        if (m_showingFound) {
+            // Back to the first screen until the whole list is read.
+            m_showingFound = false;
+            m_rows = m_firstRows;
+            setTableRows();
+        }
         m_table->showAllRows();
         return;
     }
     if (!m_config.searchColumns.isEmpty()) {
-        searchColumns(term);
+        if (m_loading && m_config.findRows)
+            findWhileLoading(term);
+        else
+            searchColumns(term);
         return;
     }
     if (m_searchTexts.isEmpty()) {
@@ -283,6 +312,31 @@ void EntityListPage::searchColumns(const QString &term)
         answer.rows = answer.search->find(needle, within ? &*within : nullptr, cancelled);
         return answer;
     }));
+}
+
+void EntityListPage::findWhileLoading(const QString &term)
+{
+    // The latest term wins, as for the search of the rows read; the read of
+    // the whole list running now stops, so that the search does not wait
+    // for it, and starts again after the search.
+    const int run = ++*m_latestSearch;
+    m_filtering = true;
+    dbRead(
+        this, QStringLiteral("recherche"),
+        [find = m_config.findRows, term, language = currentLanguage()](AppDatabase &db) {
+            return find(db, term, language);
+        },
+        [this, run](const DbOutcome<ColumnRows> &outcome) {
+            // A failure is left to the read of the whole list.
+            if (run != m_latestSearch->load() || !m_loading || !outcome.ok())
+                return;
+            m_filtering = false;
+            m_showingFound = true;
+            m_rows = outcome.value();
+            setTableRows();
+            m_table->showAllRows();
+        });
+    readWholeList();
 }
 
 QList<RowAction> EntityListPage::actionsFor(int index) const

@@ -62,12 +62,19 @@ private:
     // Reads the fields and initial values, opens the form, saves with
     // `save`; `control` (element key) is the button that asked for it.
     void openForm(const QString &control, const QString &title, FormSetup setup, FormSave save);
+    // Reads the whole list (a newer read replaces a running one).
+    void readWholeList();
     void showRows();
+    // The table over m_rows, every row shown.
+    void setTableRows();
     // The cells of a row as the table shows them.
     TableRow cellsOf(const TextRow &row, bool hasActions) const;
     void applyFilter();
     // Searches the rows by their search columns off the interface thread.
     void searchColumns(const QString &term);
+    // A search typed while the whole list is being read: the database finds
+    // the rows first, and the whole list is read again after it.
+    void findWhileLoading(const QString &term);
     void retranslate();
     QList<RowAction> actionsFor(int row) const;
     // Disables (busy) or enables again the button of that element key.
@@ -76,6 +83,10 @@ private:
     EntityListConfig m_config;
     bool m_canModify;
     ColumnRows m_rows;
+    // While the whole list is read: its first screen, and whether m_rows
+    // holds the rows the database found for a search instead.
+    ColumnRows m_firstRows;
+    bool m_showingFound = false;
     QStringList m_searchTexts; // made at the first search after the rows change (short lists)
     bool m_loading = true;
     bool m_loaded = false; // rows are shown

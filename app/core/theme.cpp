@@ -148,6 +148,18 @@ QLabel#app_titre { color: white; font-size: 20px; font-weight: bold; }
 QLabel#message_bar { font-size: 14px; }
 QLabel[taille="petit"] { font-size: @petit; }
 QLabel[taille="grand"] { font-size: @grand; }
+QWidget[fond="page"] { background: @bg; }
+QScrollArea[fond="transparent"] { background: transparent; }
+QLabel[role="libelle_champ"] { color: @text; font-weight: bold; }
+QLineEdit[masque="puce"] { lineedit-password-character: 8226; }
+QLabel[banniere="erreur"] {
+    background: #FDECEE; color: #A52834; border: 1px solid #F5C2C7; border-radius: 8px; padding: 10px 12px;
+    margin-bottom: 14px;
+}
+QLabel[banniere="avertissement"] {
+    background: #FFF8E1; color: #664D03; border: 1px solid #FFE08A; border-radius: 8px; padding: 10px 12px;
+}
+QPushButton#login_bouton:disabled { background: @accent; color: white; }
 )");
     css.replace(QStringLiteral("@chevron"), chevronImage());
     css.replace(QStringLiteral("@petit"), relativeSize(0.85));

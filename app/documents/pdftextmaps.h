@@ -8,7 +8,9 @@
 // after the PDF is written: the document's texts are shaped with HarfBuzz
 // on the same font files, which tells which characters each glyph stands
 // for; each glyph of the embedded subsets is recognised among them by its
-// advance and its outline's bounding box. Any thread.
+// advance and its outline's bounding box. The work is done by a module of
+// its own in the data folder (pdfmaps), loaded with the first document, so
+// that qpdf is not loaded at the program's start. Any thread.
 
 #include <QByteArray>
 #include <QList>
@@ -34,5 +36,17 @@ private:
 // with) completed for the glyphs `texts` shape to; the bytes as they were
 // when they cannot be read as a PDF.
 QByteArray completeTextMaps(const QByteArray &pdf, const QList<QByteArray> &fontFiles, const DrawnTexts &texts);
+
+// The module's function: completeTextMaps with the drawn texts, its answer
+// in `out`.
+inline constexpr char kCompleteTextMapsSymbol[] = "inventaireCompleteTextMaps";
+using CompleteTextMapsFn = void (*)(const QByteArray &pdf, const QList<QByteArray> &fontFiles,
+                                    const QStringList &texts, QByteArray &out);
+
+#if defined(_WIN32)
+#define INVENTAIRE_PDFMAPS_EXPORT __declspec(dllexport)
+#else
+#define INVENTAIRE_PDFMAPS_EXPORT __attribute__((visibility("default")))
+#endif
 
 } // namespace inv

@@ -2,7 +2,8 @@
 // found by their translation, extra row buttons without the modify right,
 // the actions column first, a load error with its retry, the cells and row
 // buttons of long tables made for the rows in view only, buttons that wait
-// for the work they started, and stored markup shown as typed.
+// for the work they started, stored markup shown as typed, and a search
+// typed while a long list is still being read.
 
 #include "support/pagetesting.h"
 #include "support/workerhold.h"
@@ -21,6 +22,8 @@
 #include <QTextDocument>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace inv;
 
@@ -204,6 +207,100 @@ TEST_F(EntityListPageTest, LongListsFormatTheRowsInViewAndSearchEveryRow)
     search->clear();
     EXPECT_EQ(page->table()->visibleRowCount(), 3000);
     EXPECT_EQ(page->table()->cellText(2999, 0), QStringLiteral("1"));
+}
+
+// A long list whose whole read waits for `open` (the first screen does not),
+// and whose database search answers a term with the rows holding it.
+struct SlowList
+{
+    std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> searches = std::make_shared<std::atomic<int>>(0);
+};
+
+EntityListConfig slowListConfig(const SlowList &slow, const TextRows &rows)
+{
+    EntityListConfig c = config(rows);
+    const ColumnRows all = ColumnRows::fromTextRows(rows);
+    c.load = nullptr;
+    c.loadFirstRows = [all](AppDatabase &) { return all.select({0, 1}); };
+    c.loadRows = [all, slow](AppDatabase &) {
+        ++*slow.reads;
+        while (!slow.open->load()) {
+            throwIfAbandoned();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return all;
+    };
+    c.searchColumns = {{QStringLiteral("id"), {}}, {QStringLiteral("nom"), {}}};
+    c.findRows = [all, slow](AppDatabase &, const QString &term, const QString &) {
+        ++*slow.searches;
+        QList<int> found;
+        for (int r = 0; r < all.rowCount(); ++r) {
+            if ((all.text(r, 0) + u' ' + all.text(r, 1)).toLower().contains(term.trimmed().toLower()))
+                found.append(r);
+        }
+        return all.select(found);
+    };
+    return c;
+}
+
+TEST_F(EntityListPageTest, ASearchTypedWhileTheWholeListIsReadIsAnsweredFirst)
+{
+    QList<QStringList> values;
+    for (int i = 60; i >= 1; --i)
+        values.append({QString::number(i), QStringLiteral("Nom %1").arg(i), QStringLiteral("x")});
+    SlowList slow;
+    login(invtest::adminSession());
+    page = show(EntityListPage::create(slowListConfig(slow, makeRows(values))))->findChild<EntityListPage *>();
+    const auto shown = [this] {
+        QStringList ids;
+        for (int r = 0; r < page->table()->visibleRowCount(); ++r)
+            ids.append(page->table()->cellText(r, 0));
+        return ids.join(u',');
+    };
+    ASSERT_TRUE(waitFor([&] { return page->table()->visibleRowCount() == 2; }));
+    auto *search = find<QLineEdit>(QStringLiteral("gestion_recherche"));
+
+    // The whole read stops for the search, which answers with rows the
+    // first screen does not hold; the whole read starts again after it.
+    search->setText(QStringLiteral("NOM 4"));
+    EXPECT_TRUE(page->isFiltering());
+    ASSERT_TRUE(waitFor([this] { return !page->isFiltering(); }));
+    EXPECT_TRUE(page->isLoading());
+    EXPECT_EQ(shown(), QStringLiteral("49,48,47,46,45,44,43,42,41,40,4"));
+    EXPECT_TRUE(waitForWidget(QStringLiteral("modifier_49")));
+    ASSERT_TRUE(waitFor([&] { return *slow.reads == 2; }));
+
+    // Typed one after the other, the latest text wins.
+    for (const QString &term : {QStringLiteral("5"), QStringLiteral("nom 5"), QStringLiteral("  nom 15 ")})
+        search->setText(term);
+    ASSERT_TRUE(waitFor([this] { return !page->isFiltering(); }));
+    EXPECT_EQ(shown(), QStringLiteral("15"));
+    QTest::qWait(50); // an answer to an earlier text arriving late would show now
+    EXPECT_EQ(shown(), QStringLiteral("15"));
+
+    // Cleared, the first screen again; a term typed again is searched again.
+    search->clear();
+    EXPECT_EQ(shown(), QStringLiteral("60,59"));
+    const int searches = *slow.searches;
+    search->setText(QStringLiteral("nom 2"));
+    ASSERT_TRUE(waitFor([this] { return !page->isFiltering(); }));
+    EXPECT_EQ(*slow.searches, searches + 1);
+    EXPECT_EQ(shown(), QStringLiteral("29,28,27,26,25,24,23,22,21,20,2"));
+
+    // Once the whole list is read, its own search answers the same.
+    slow.open->store(true);
+    ASSERT_TRUE(waitFor([this] { return !page->isLoading() && !page->isFiltering(); }));
+    EXPECT_EQ(page->rowCount(), 60);
+    EXPECT_EQ(shown(), QStringLiteral("29,28,27,26,25,24,23,22,21,20,2"));
+    const int searchesBefore = *slow.searches;
+    search->setText(QStringLiteral("nom 3"));
+    ASSERT_TRUE(waitFor([this] { return !page->isFiltering(); }));
+    EXPECT_EQ(shown(), QStringLiteral("39,38,37,36,35,34,33,32,31,30,3"));
+    EXPECT_EQ(*slow.searches, searchesBefore);
+    search->clear();
+    EXPECT_EQ(page->table()->visibleRowCount(), 60);
 }
 
 TEST_F(EntityListPageTest, ButtonsWaitForTheWorkTheyStarted)

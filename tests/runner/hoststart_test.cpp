@@ -1,7 +1,7 @@
 // The host's start up to the login page's first frame: the program is
 // started as a user starts it (offscreen, a throw-away data folder) and
-// exits once that frame is painted. What only printing and the spreadsheet
-// export need is not loaded before it.
+// exits once that frame is painted. What only printing, the spreadsheet
+// export and the documents need is not loaded before it.
 
 #include <QDir>
 #include <QProcess>
@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(HostStart, TheLoginPageShowsWithoutThePrintingAndSpreadsheetLibraries)
+TEST(HostStart, TheLoginPageShowsWithoutThePrintingSpreadsheetAndDocumentLibraries)
 {
 #ifndef __linux__
     GTEST_SKIP() << "the dynamic loader's trace (LD_DEBUG) is glibc's";
@@ -37,9 +37,11 @@ TEST(HostStart, TheLoginPageShowsWithoutThePrintingAndSpreadsheetLibraries)
     const QString trace = QString::fromLocal8Bit(host.readAllStandardError());
     ASSERT_TRUE(trace.contains(u"app.so")) << "the loader's trace is there";
     // Print support, Qt Pdf and CUPS come with the print plug-in; the
-    // spreadsheet library with the first export.
+    // spreadsheet library with the first export; qpdf and its TLS library
+    // with the first document written.
     for (const char *library : {"printservice.so", "libQt6PrintSupport.so", "libQt6Pdf.so", "libQt6PdfWidgets.so",
-                                "libcups.so", "libxlsxwriter.so", "libminizip.so"}) {
+                                "libcups.so", "libxlsxwriter.so", "libminizip.so", "pdfmaps.so", "libqpdf.so",
+                                "libgnutls.so"}) {
         EXPECT_FALSE(trace.contains(QString::fromLatin1(library))) << library;
     }
 #endif

@@ -27,6 +27,16 @@ TextRows loadRegister(AppDatabase &db, int limit = 0);
 // cell. Throws DatabaseError.
 ColumnRows loadRegisterRows(AppDatabase &db, int limit = 0);
 
+// The rows of loadRegisterRows whose search text holds the trimmed,
+// lower-cased `term`: the text of the id, product, label, serial number,
+// state as the register shows it in `language` ("etat_" + etat translated)
+// and office, joined by spaces and lower-cased. The register's page finds
+// the same rows in the rows it read; this answers before they are all
+// read. Every row for an empty term. Where the units found are (state and
+// office) is looked up for each of them when there are at most
+// `lookupLimit`, read for every unit otherwise. Throws DatabaseError.
+ColumnRows findRegisterRows(AppDatabase &db, const QString &term, const QString &language, int lookupLimit = 2000);
+
 // The statement of loadRegister (parameter :limite, -1 for every unit),
 // also measured by the benchmarks.
 QString registerSql();

@@ -75,6 +75,9 @@ EntityListConfig registerPageConfig()
         return updateSerialNumber(db, id, values.value(QStringLiteral("sn")));
     };
     config.searchColumns = registerSearchColumns();
+    config.findRows = [](AppDatabase &db, const QString &term, const QString &language) {
+        return findRegisterRows(db, term, language);
+    };
     config.remove = deleteItem;
     config.rowLabel = [](const TextRow &row) { return row[u"produit"] + u' ' + row[u"libelle"]; };
     config.extraActions = [](const TextRow &) {

@@ -16,7 +16,8 @@ namespace inv {
 inline constexpr int kRegisterFirstScreen = 60;
 
 // What each unit is found by: its id, product, label, serial number,
-// translated state and office.
+// translated state and office (findRegisterRows finds the same units in
+// the database).
 QList<SearchColumn> registerSearchColumns();
 
 EntityListConfig registerPageConfig();

@@ -4,7 +4,8 @@
 // units found, for a table of terms in French and Arabic, as the search
 // over each unit's whole search text (id, product, label, serial number,
 // translated state and office, joined by spaces, lower case), also when a
-// longer term searches only the rows of a shorter one.
+// longer term searches only the rows of a shorter one, and when the units
+// are found in the database before the register is read.
 
 #include "support/smalldataset.h"
 
@@ -147,6 +148,10 @@ TEST_F(RegisterSearchOnSmallSet, FindsWhatTheWholeSearchTextFinds)
         {"fr", label.section(u'/', 1, 1)},        // a category code
         {"fr", newest[u"code"]},                  // a product code (not searched)
         {"fr", QStringLiteral("12")},             // part of numbers
+        {"fr", QStringLiteral("1")},
+        {"fr", QStringLiteral(" - ")},            // the office's separator, serial numbers
+        {"ar", QStringLiteral("تم إصلاحه")},       // the written-off state in Arabic
+        {"ar", (*inOffice)[u"bureau"]},           // a whole office, Arabic interface
         {"fr", QStringLiteral("/20")},
         {"fr", newest[u"id"]},
         {"fr", QStringLiteral("sn-été")},
@@ -169,6 +174,16 @@ TEST_F(RegisterSearchOnSmallSet, FindsWhatTheWholeSearchTextFinds)
             const std::optional<QList<int>> found = search.find(c.term);
             ASSERT_TRUE(found);
             EXPECT_EQ(asVector(*found), asVector(wanted));
+            // The same rows found in the database, whole, the units placed
+            // one by one or all together.
+            for (const int lookupLimit : {0, 1000000}) {
+                const ColumnRows fromDatabase = findRegisterRows(db, c.term, lang, lookupLimit);
+                ASSERT_EQ(fromDatabase.rowCount(), int(wanted.size())) << "looked up: " << lookupLimit;
+                for (int r = 0; r < fromDatabase.rowCount(); ++r) {
+                    ASSERT_EQ(fromDatabase.row(r).values(), expected[wanted[r]].values())
+                        << "row " << r << ", looked up: " << lookupLimit;
+                }
+            }
             // Typed one more character at a time, each term searching the
             // rows of the one before.
             QList<int> within = *search.find(QString());
