@@ -207,6 +207,7 @@ constexpr TranslationEntry kEntries[] = {
     {u"etab_propriete", u"Propriété", u"الخاصية"},
     {u"etab_valeur", u"Valeur", u"القيمة"},
     {u"etab_tutelle", u"Tutelle", u"الوصاية"},
+    {u"etab_lieu", u"Lieu de signature", u"مكان التوقيع"},
     {u"etab_vider", u"Vider", u"مسح"},
     {u"etab_confirmer_vider", u"Effacer la fiche de l'établissement ? Elle n'apparaîtra plus sur les impressions.", u"مسح بطاقة المؤسسة؟ لن تظهر بعد الآن في المطبوعات."},
     {u"etab_ok_vide", u"Fiche de l'établissement effacée.", u"تم مسح بطاقة المؤسسة."},

@@ -21,6 +21,7 @@ struct Establishment
     QString nom;
     QString tutel;
     QString adresse;
+    QString lieu = {}; // the place of signature of the vouchers, "" when none
 };
 
 // Made once per document, discarded after printing.
