@@ -452,6 +452,15 @@ constexpr TranslationEntry kEntries[] = {
     {u"impr_echec", u"L'impression a échoué.", u"فشلت الطباعة."},
     {u"impr_service_absent", u"Impression impossible : aucun service d'impression n'est disponible.", u"تعذرت الطباعة: لا تتوفر أي خدمة طباعة."},
     {u"impr_inventaire_bureau", u"État des biens du bureau", u"بيان ممتلكات المكتب"},
+    {u"impr_nombre_lignes", u"Nombre de lignes", u"عدد الأسطر"},
+    {u"impr_nombre_unites", u"Nombre d'unités", u"عدد الوحدات"},
+    {u"impr_nombre_produits", u"Nombre de produits", u"عدد المنتجات"},
+    {u"impr_nombre_numerotes", u"Nombre d'articles numérotés", u"عدد المواد المرقمة"},
+    {u"impr_fait_a", u"Fait à ", u"حرر في "},
+    {u"impr_fait_le", u", le ", u" بتاريخ "},
+    {u"impr_entrees", u"Entrées", u"المدخلات"},
+    {u"impr_sorties", u"Sorties", u"المخرجات"},
+    {u"impr_valeur", u"Valeur", u"القيمة"},
 
     // Documentation page
     {u"doc_titre", u"Documentation", u"الدليل"},
