@@ -39,7 +39,8 @@ OfficeInventory officeInventory(int rows)
         inventory.holdings.append({QStringLiteral("PRD-%1").arg(i, 6, 16, QLatin1Char('0')).toUpper(),
                                    QStringLiteral("Article de bureau n°%1").arg(i), QStringLiteral("Pièce"),
                                    QString::number(i % 9 + 1),
-                                   i % 4 == 0 ? QStringLiteral("%1/INF/2025, %2/INF/2025").arg(i).arg(i + 1) : QString()});
+                                   i % 4 == 0 ? QStringLiteral("%1/INF/2025, %2/INF/2025").arg(i).arg(i + 1) : QString(),
+                                   i % 4 == 0 ? 2 : 0});
     }
     return inventory;
 }
@@ -65,7 +66,7 @@ ProductSheet productSheet(int movements)
                                     .arg(i / 100 % 12 + 1, 2, 10, QLatin1Char('0'))
                                     .arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
                                 quantity, in ? QStringLiteral("Papeterie El Nour") : QStringLiteral("Bureau 12 - Finances"),
-                                in ? quantity : -quantity, balance});
+                                in ? quantity : -quantity, balance, quantity * 650});
     }
     sheet.finalBalance = balance;
     return sheet;

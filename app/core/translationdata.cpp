@@ -208,6 +208,7 @@ constexpr TranslationEntry kEntries[] = {
     {u"etab_propriete", u"Propriété", u"الخاصية"},
     {u"etab_valeur", u"Valeur", u"القيمة"},
     {u"etab_tutelle", u"Tutelle", u"الوصاية"},
+    {u"etab_lieu", u"Lieu de signature", u"مكان التوقيع"},
     {u"etab_vider", u"Vider", u"مسح"},
     {u"etab_confirmer_vider", u"Effacer la fiche de l'établissement ? Elle n'apparaîtra plus sur les impressions.", u"مسح بطاقة المؤسسة؟ لن تظهر بعد الآن في المطبوعات."},
     {u"etab_ok_vide", u"Fiche de l'établissement effacée.", u"تم مسح بطاقة المؤسسة."},
@@ -452,6 +453,15 @@ constexpr TranslationEntry kEntries[] = {
     {u"impr_echec", u"L'impression a échoué.", u"فشلت الطباعة."},
     {u"impr_service_absent", u"Impression impossible : aucun service d'impression n'est disponible.", u"تعذرت الطباعة: لا تتوفر أي خدمة طباعة."},
     {u"impr_inventaire_bureau", u"État des biens du bureau", u"بيان ممتلكات المكتب"},
+    {u"impr_nombre_lignes", u"Nombre de lignes", u"عدد الأسطر"},
+    {u"impr_nombre_unites", u"Nombre d'unités", u"عدد الوحدات"},
+    {u"impr_nombre_produits", u"Nombre de produits", u"عدد المنتجات"},
+    {u"impr_nombre_numerotes", u"Nombre d'articles numérotés", u"عدد المواد المرقمة"},
+    {u"impr_fait_a", u"Fait à ", u"حرر في "},
+    {u"impr_fait_le", u", le ", u" بتاريخ "},
+    {u"impr_entrees", u"Entrées", u"المدخلات"},
+    {u"impr_sorties", u"Sorties", u"المخرجات"},
+    {u"impr_valeur", u"Valeur", u"القيمة"},
 
     // Documentation page
     {u"doc_titre", u"Documentation", u"الدليل"},

@@ -332,6 +332,9 @@ void writeBlock(Writer &writer, const DocumentBlock &block)
     case DocumentBlock::Kind::Signatures:
         writer.signatures(block.captions);
         break;
+    case DocumentBlock::Kind::Closing:
+        writer.paragraph(withUnbrokenValues(block), writer.charFormat(12), writer.endSide());
+        break;
     case DocumentBlock::Kind::Space:
     case DocumentBlock::Kind::Table:
         break;

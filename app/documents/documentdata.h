@@ -21,6 +21,7 @@ struct Establishment
     QString nom;
     QString tutel;
     QString adresse;
+    QString lieu = {}; // the place of signature of the vouchers, "" when none
 };
 
 // Made once per document, discarded after printing.
@@ -55,10 +56,12 @@ struct TextSpan
 // One block of a document body, in reading order.
 struct DocumentBlock
 {
-    enum class Kind { Title, Information, Space, Table, Details, Total, Signatures };
+    // Closing: a line on the end side above the signatures (where and when
+    // the document is signed).
+    enum class Kind { Title, Information, Space, Table, Details, Total, Signatures, Closing };
     Kind kind = Kind::Space;
-    QString text;                 // Title, Information, Total
-    QList<TextSpan> unbroken;     // Information, Total: the values of `text` that stay on one line
+    QString text;                 // Title, Information, Total, Closing
+    QList<TextSpan> unbroken;     // Information, Total, Closing: the values of `text` that stay on one line
     double points = 0;            // Space: its height
     QStringList headers;          // Table: header row (logical order)
     QList<QStringList> rows;      // Table and Details: cells (logical order)
@@ -120,6 +123,7 @@ struct OfficeHolding
     QString unit;
     QString quantity;
     QString numbers; // labels of the items in the office, "" when none
+    int itemCount = 0; // numbered items in the office
 };
 
 struct OfficeInventory
@@ -140,6 +144,10 @@ struct ProductMovement
     QString detail;
     double signedQuantity = 0;
     double balance = 0;
+    // What the line is worth at the price of the lots it enters or leaves;
+    // none when it neither enters nor leaves the store (a write-off from an
+    // office).
+    std::optional<double> value = {};
 
     friend bool operator==(const ProductMovement &, const ProductMovement &) = default;
 };

@@ -35,12 +35,13 @@ const LabelGrid &labelGridNamed(QStringView key);
 // The settings key remembering the last grid chosen.
 inline constexpr QStringView kLabelGridSetting = u"etiquettes_grille";
 
-// One label: the inventory label n/code/year (also what its QR code holds)
-// and the product's name.
+// One label: the inventory label n/code/year (also what its QR code holds),
+// the product's name and the item's serial number ("" when it has none).
 struct InventoryLabel
 {
     QString label;
     QString product;
+    QString serial = {};
 };
 
 } // namespace inv

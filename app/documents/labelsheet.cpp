@@ -117,6 +117,13 @@ void drawLabel(QPainter &painter, DrawnTexts &drawn, const DocumentContext &cont
     double y = drawText(painter, drawn, QString(QChar(0x2066)) + label.label + QChar(0x2069), big,
                         QRectF(text.left(), text.top(), text.width(), text.height()), 1, rtl);
     y += dots(0.8);
+    // The serial number, when the item has one, under its label and in the
+    // same left-to-right order.
+    if (!label.serial.trimmed().isEmpty()) {
+        y = drawText(painter, drawn, QString(QChar(0x2066)) + QStringLiteral("SN ") + label.serial + QChar(0x2069),
+                     labelFont(context.regularFamily, 8, false), QRectF(text.left(), y, text.width(), text.bottom() - y),
+                     1, rtl);
+    }
     drawText(painter, drawn, label.product, labelFont(context.regularFamily, 9, false),
              QRectF(text.left(), y, text.width(), text.bottom() - y - dots(4.5)), 2, rtl);
     const QString establishment = context.establishment ? context.establishment->nom : QString();

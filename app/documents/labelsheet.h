@@ -1,8 +1,9 @@
 #pragma once
 
 // Sheets of inventory labels: on each label a QR code holding the inventory
-// label n/code/year, the label in large characters, the product's name and
-// the establishment's name; laid out on A4 sheets after the chosen grid and
+// label n/code/year, the label in large characters, the item's serial
+// number ("SN ..." when it has one), the product's name and the
+// establishment's name; laid out on A4 sheets after the chosen grid and
 // mirrored in Arabic (the code on the right, the texts right-aligned).
 // Interface thread (fonts from the document context).
 

@@ -1,6 +1,7 @@
 #include "documents/layouts.h"
 
 #include "core/formatting.h"
+#include "core/quantity.h"
 #include "core/translations.h"
 #include "documents/amountwords.h"
 #include "reference/offices.h"
@@ -105,6 +106,33 @@ QList<TextSpan> whole(const QString &value)
 DocumentBlock informationValue(const DocumentContext &context, QStringView labelKey, const QString &value)
 {
     return labelledLine(DocumentBlock::Kind::Information, context, labelKey, value, whole(value));
+}
+
+// A count or a sum at the end of a document, on the end side.
+DocumentBlock countLine(const DocumentContext &context, QStringView labelKey, const QString &value)
+{
+    return labelledLine(DocumentBlock::Kind::Total, context, labelKey, value, whole(value));
+}
+
+// "Fait à <place>, le <date>" above the signatures, then the signatures;
+// the signatures alone when the establishment has no place of signature.
+void appendSignatures(DocumentBlocks &blocks, const DocumentContext &context, const QStringList &captionKeys,
+                      const QString &date)
+{
+    const QString place = context.establishment ? context.establishment->lieu.trimmed() : QString();
+    if (isBlankText(place)) {
+        blocks.append(documentSpace(40));
+    } else {
+        DocumentBlock closing;
+        closing.kind = DocumentBlock::Kind::Closing;
+        closing.text = caption(context, u"impr_fait_a") + isolateData(place) + caption(context, u"impr_fait_le");
+        closing.unbroken.append({closing.text.size(), date.size()});
+        closing.text += date;
+        blocks.append(documentSpace(24));
+        blocks.append(closing);
+        blocks.append(documentSpace(16));
+    }
+    blocks.append(signatureRow(context, captionKeys));
 }
 
 } // namespace
@@ -238,6 +266,7 @@ DocumentBlocks movementVoucherContent(const DocumentContext &context, QStringVie
     columns.append({kQuantityColumn, kNumbersColumn});
     QList<QStringList> rows;
     rows.reserve(lines.size());
+    double units = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const MovementVoucherLine &line = lines[i];
         QStringList row{rowNumber(i), line.code, line.name};
@@ -246,10 +275,15 @@ DocumentBlocks movementVoucherContent(const DocumentContext &context, QStringVie
         row.append(quantityWithUnit(line.quantity, line.unit));
         row.append(line.type == u"inventoree" ? itemTexts.value(i) : QStringLiteral("-"));
         rows.append(row);
+        units = roundQuantity(units + toNumber(line.quantity));
     }
     blocks.append(numberedTable(context, columns, rows));
-    blocks.append(documentSpace(40));
-    blocks.append(signatureRow(context, signatureKeys));
+    blocks.append(documentSpace(12));
+    blocks.append(countLine(context, u"impr_nombre_lignes", QString::number(lines.size())));
+    blocks.append(countLine(context, u"impr_nombre_unites", formatQuantity(units)));
+    // Signed on the day of the voucher, whenever it is printed again.
+    appendSignatures(blocks, context, signatureKeys, displayDate(header.date.isEmpty() ? std::nullopt
+                                                                                       : std::optional<QString>(header.date)));
     return blocks;
 }
 
@@ -257,18 +291,25 @@ DocumentBlocks officeInventoryContent(const DocumentContext &context, const Offi
 {
     QList<QStringList> rows;
     rows.reserve(inventory.holdings.size());
+    qint64 items = 0;
     for (qsizetype i = 0; i < inventory.holdings.size(); ++i) {
         const OfficeHolding &holding = inventory.holdings[i];
         rows.append(QStringList{rowNumber(i), holding.code, holding.name, quantityWithUnit(holding.quantity, holding.unit),
                      holding.numbers.isEmpty() ? QStringLiteral("-") : holding.numbers});
+        items += holding.itemCount;
     }
-    return {
+    DocumentBlocks blocks{
         documentTitle(context, caption(context, u"impr_inventaire_bureau") + QStringLiteral(" : ")
                                    + officeLabel(inventory.office, inventory.service)),
         numberedTable(context, {kCodeColumn, kProductColumn, kQuantityColumn, kNumbersColumn}, rows),
-        documentSpace(40),
-        signatureRow(context, {QStringLiteral("impr_sig_magasinier"), QStringLiteral("impr_sig_service")}),
+        documentSpace(12),
+        countLine(context, u"impr_nombre_produits", QString::number(inventory.holdings.size())),
+        countLine(context, u"impr_nombre_numerotes", QString::number(items)),
     };
+    // The state of the office on the day it is printed.
+    appendSignatures(blocks, context, {QStringLiteral("impr_sig_magasinier"), QStringLiteral("impr_sig_service")},
+                     formatDate(context.printedAt));
+    return blocks;
 }
 
 DocumentBlocks productSheetContent(const DocumentContext &context, const ProductSheet &sheet)
@@ -285,12 +326,26 @@ DocumentBlocks productSheetContent(const DocumentContext &context, const Product
 
     QList<QStringList> rows;
     rows.reserve(sheet.movements.size());
+    const QString none = QStringLiteral("-");
     for (qsizetype i = 0; i < sheet.movements.size(); ++i) {
         const ProductMovement &line = sheet.movements[i];
         const bool initial = line.type == u"stock_initial";
+        // The store's entries and exits, each in its own column; a write-off
+        // from an office moves nothing in the store: its quantity in
+        // brackets among the exits.
+        const double sign = roundQuantity(line.signedQuantity);
+        const QString quantity = formatQuantity(line.quantity);
+        QString entered;
+        QString left;
+        if (initial || sign > 0)
+            entered = quantity;
+        else if (sign < 0)
+            left = quantity;
+        else
+            left = u'(' + quantity + u')';
         rows.append(QStringList{rowNumber(i), caption(context, QStringLiteral("mvt_") + line.type),
-                     initial ? displayDate(line.date) : printedTimestamp(line.date), line.number,
-                     formatQuantity(line.quantity), line.detail, formatQuantity(line.balance)});
+                     initial ? displayDate(line.date) : printedTimestamp(line.date), line.number, line.detail,
+                     entered, left, formatQuantity(line.balance), line.value ? formatAmount(*line.value) : none});
     }
     return {
         documentTitle(context, caption(context, sheet.titleKey) + QStringLiteral(" : ") + isolateData(sheet.name)),
@@ -298,8 +353,9 @@ DocumentBlocks productSheetContent(const DocumentContext &context, const Product
         documentSpace(14),
         numberedTable(context,
                       {Column{QStringLiteral("col_type_action"), LineBreaks::Words}, Column{QStringLiteral("col_date")},
-                       Column{QStringLiteral("col_num")}, kQuantityColumn,
-                       Column{QStringLiteral("col_detail"), LineBreaks::Words}, Column{QStringLiteral("col_balance")}},
+                       Column{QStringLiteral("col_num")}, Column{QStringLiteral("col_detail"), LineBreaks::Words},
+                       Column{QStringLiteral("impr_entrees")}, Column{QStringLiteral("impr_sorties")},
+                       Column{QStringLiteral("col_balance")}, Column{QStringLiteral("impr_valeur")}},
                       rows),
         documentSpace(12),
         totalLine(context, u"col_balance", formatQuantity(sheet.finalBalance) + u' ' + sheet.unit),

@@ -1,7 +1,8 @@
 #pragma once
 
 // The establishment record: the administration's name, supervising
-// authority and address, printed on every document. Only the first row by
+// authority and address, printed on every document, and the place where
+// its vouchers are signed ("Fait à <lieu>, le ...", none when empty). Only the first row by
 // id is meaningful; saving creates it once and updates it afterwards. Data
 // functions: database worker thread (or synchronously in tests).
 
@@ -12,10 +13,11 @@
 
 namespace inv {
 
-// The first row (id, nom, tutel, adresse), or none.
+// The first row (id, nom, tutel, adresse, lieu), or none.
 std::optional<TextRow> loadEstablishment(AppDatabase &db);
 
-// Form values "nom" (required), "tutel" and "adresse" ("" when empty).
+// Form values "nom" (required), "tutel", "adresse" and "lieu" ("" when
+// empty).
 // Inserts the record when there is none, else updates the first one.
 ActionResult saveEstablishment(AppDatabase &db, const FormValues &values);
 

@@ -41,7 +41,10 @@ FormFields establishmentFields()
     FormFieldSpec adresse;
     adresse.key = QStringLiteral("adresse");
     adresse.labelKey = QStringLiteral("col_adresse");
-    return {nom, tutel, adresse};
+    FormFieldSpec lieu;
+    lieu.key = QStringLiteral("lieu");
+    lieu.labelKey = QStringLiteral("etab_lieu");
+    return {nom, tutel, adresse, lieu};
 }
 
 } // namespace
@@ -73,8 +76,8 @@ EstablishmentPage::EstablishmentPage(QWidget *parent) : QWidget(parent), m_canMo
     m_empty->setWordWrap(true);
     cl->addWidget(m_empty);
     m_table = new DataTableCard(card);
-    // Four rows: the card shows them all without scrolling.
-    m_table->setFixedHeight(44 + 4 * 48 + 4);
+    // Five rows: the card shows them all without scrolling.
+    m_table->setFixedHeight(44 + 5 * 48 + 4);
     cl->addWidget(m_table);
     if (m_canModify) {
         auto *buttons = new QHBoxLayout;
@@ -147,7 +150,8 @@ void EstablishmentPage::showRecord()
     const TextRow record = m_record.value_or(TextRow());
     const CellStyle property{true, 0, QColor()};
     const std::pair<const char16_t *, const char16_t *> properties[] = {
-        {u"col_id", u"id"}, {u"col_nom", u"nom"}, {u"etab_tutelle", u"tutel"}, {u"col_adresse", u"adresse"}};
+        {u"col_id", u"id"},         {u"col_nom", u"nom"},   {u"etab_tutelle", u"tutel"},
+        {u"col_adresse", u"adresse"}, {u"etab_lieu", u"lieu"}};
     QList<TableRow> rows;
     for (const auto &[labelKey, column] : properties)
         rows.append(TableRow{TableCell{inv::tr(labelKey), property}, TableCell{record[column], std::nullopt}});

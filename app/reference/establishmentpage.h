@@ -1,6 +1,6 @@
 #pragma once
 
-// The establishment page: the record's four properties in a card, and,
+// The establishment page: the record's five properties in a card, and,
 // with the modify right, the edit dialog and the clear flow (the latter
 // only while a record exists). Reads the record when built and after every
 // change. Each button stays disabled while the work it started runs (the

@@ -39,7 +39,7 @@ protected:
     {
         sync([](AppDatabase &db) {
             saveEstablishment(db, form({{u"nom", u"Lycée Ibn Khaldoun"}, {u"tutel", u"Ministère de l'Éducation"},
-                                        {u"adresse", u"12 boulevard de la Soummam, Oran"}}));
+                                        {u"adresse", u"12 boulevard de la Soummam, Oran"}, {u"lieu", u"Oran"}}));
             for (const auto &[nom, code] : {std::pair{u"Mobilier de bureau", u"MOB"}, {u"Matériel informatique", u"INF"},
                                             {u"Fournitures", u"FRN"}, {u"Produits d'entretien", u"ENT"}})
                 insertCategory(db, form({{u"nom", nom}, {u"code", code}}));

@@ -38,7 +38,7 @@ OfficeInventory longInventory(int rows)
         inventory.holdings.append({QStringLiteral("PRD-%1").arg(i, 4, 10, QLatin1Char('0')),
                                    QStringLiteral("Article numéro %1").arg(i), QStringLiteral("Pièce"),
                                    QString::number(i % 7 + 1) + QStringLiteral(".0"),
-                                   i % 3 == 0 ? QStringLiteral("%1/INF/2025").arg(i) : QString()});
+                                   i % 3 == 0 ? QStringLiteral("%1/INF/2025").arg(i) : QString(), i % 3 == 0 ? 1 : 0});
     }
     return inventory;
 }
@@ -359,7 +359,7 @@ TEST_F(DocumentBuilderTest, Screenshots)
     sheet.price = QStringLiteral("32500.5");
     double balance = 4;
     sheet.movements.append({QStringLiteral("stock_initial"), std::nullopt, {}, QStringLiteral("2024-01-02 08:00:00"),
-                            4, {}, 4, 4});
+                            4, {}, 4, 4, 4 * 32500.5});
     for (int i = 0; i < 60; ++i) {
         const bool in = i % 3 == 0;
         balance += in ? 5 : -2;
@@ -367,16 +367,19 @@ TEST_F(DocumentBuilderTest, Screenshots)
                                 QStringLiteral("%1-%2").arg(in ? u"BA" : u"DCH").arg(i, 5, 10, QLatin1Char('0')),
                                 QStringLiteral("2025-%1-10 10:00:00").arg(i % 12 + 1, 2, 10, QLatin1Char('0')),
                                 in ? 5.0 : 2.0, in ? QStringLiteral("Papeterie El Nour") : QStringLiteral("Bureau 12 - Finances"),
-                                in ? 5.0 : -2.0, balance});
+                                in ? 5.0 : -2.0, balance, (in ? 5.0 : 2.0) * 32500.5});
     }
+    sheet.movements.append({QStringLiteral("reforme"), 99, QStringLiteral("RF-00004"), QStringLiteral("2025-12-20 10:00:00"),
+                            1, QStringLiteral("Bureau 12 - Finances"), 0, balance});
     sheet.finalBalance = balance;
 
     for (const char *lang : {"fr", "ar"}) {
         const QString language = QString::fromLatin1(lang);
         const Establishment establishment =
             language == u"ar" ? Establishment{QStringLiteral("مديرية الإدارة والوسائل"), QStringLiteral("وزارة المالية"),
-                                              QStringLiteral("شارع الاستقلال، الجزائر")}
-                              : kEstablishment;
+                                              QStringLiteral("شارع الاستقلال، الجزائر"), QStringLiteral("الجزائر")}
+                              : Establishment{kEstablishment.nom, kEstablishment.tutel, kEstablishment.adresse,
+                                              QStringLiteral("Oran")};
         QString error;
         const auto context = DocumentBuilder::prepareDocument(language, establishment, &error);
         ASSERT_TRUE(context) << error.toStdString();

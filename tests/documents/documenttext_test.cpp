@@ -29,6 +29,7 @@ struct Words
     QString office;
     QString service;
     QString motif;
+    QString place; // of signature
 };
 
 Words wordsIn(bool arabic)
@@ -36,10 +37,10 @@ Words wordsIn(bool arabic)
     if (arabic)
         return {QStringLiteral("إدارة الوسائل العامة"), QStringLiteral("وزارة المالية والتخطيط"),
                 QStringLiteral("حاسوب محمول للمكتب"), QStringLiteral("مكتب الاستقبال"), QStringLiteral("مصلحة الإعلام الآلي"),
-                QStringLiteral("انتهاء التكليف")};
+                QStringLiteral("انتهاء التكليف"), QStringLiteral("وهران")};
     return {QStringLiteral("Direction des finances"), QStringLiteral("Ministère de l'Intérieur"),
             QStringLiteral("Fichier officiel"), QStringLiteral("Bureau 12"), QStringLiteral("Service financier"),
-            QStringLiteral("Affectation terminée")};
+            QStringLiteral("Affectation terminée"), QStringLiteral("Oran")};
 }
 
 using Build = std::function<QByteArray(const DocumentContext &, const Words &)>;
@@ -64,18 +65,35 @@ QByteArray movement(const DocumentContext &context, const Words &words, QStringV
     const std::optional<QString> from =
         kind == u"reforme" ? std::optional<QString>(words.office + QStringLiteral(" - ") + words.service) : std::nullopt;
     const QList<MovementVoucherLine> lines{{QStringLiteral("INF-4"), words.product, QStringLiteral("inventoree"),
-                                            QStringLiteral("Pièce"), QStringLiteral("1.0"), from}};
+                                            QStringLiteral("Pièce"), QStringLiteral("1.0"), from},
+                                           {QStringLiteral("PAP-2"), words.service, QStringLiteral("consommable"),
+                                            QStringLiteral("Rame"), QStringLiteral("2.5"), from}};
     return DocumentBuilder::buildDocument(context, [&](const DocumentContext &document) {
         return movementVoucherContent(document, kind, header, lines, {QStringLiteral("7/INF/2025 (SN XK-2291)")},
                                       movementSignatureKeys(kind));
     });
 }
 
+// The document of `build` for an establishment that has no place of
+// signature.
+Build withoutPlace(Build build)
+{
+    return [build](const DocumentContext &context, const Words &words) {
+        DocumentContext placeless = context;
+        placeless.establishment->lieu.clear();
+        return build(placeless, words);
+    };
+}
+
 QByteArray officeInventory(const DocumentContext &context, const Words &words)
 {
     const OfficeInventory inventory{words.office, words.service,
                                     {{QStringLiteral("INF-4"), words.product, QStringLiteral("Pièce"),
-                                      QStringLiteral("2.0"), QStringLiteral("7/INF/2025, 8/INF/2025")}}};
+                                      QStringLiteral("2.0"), QStringLiteral("7/INF/2025, 8/INF/2025"), 2},
+                                     {QStringLiteral("PAP-2"), words.service, QStringLiteral("Rame"),
+                                      QStringLiteral("4.0"), {}, 0},
+                                     {QStringLiteral("INF-9"), words.motif, QStringLiteral("Pièce"),
+                                      QStringLiteral("1.0"), QStringLiteral("3/INF/2024 (SN Q-1)"), 1}}};
     return DocumentBuilder::buildDocument(
         context, [&](const DocumentContext &document) { return officeInventoryContent(document, inventory); });
 }
@@ -90,9 +108,9 @@ QByteArray productSheet(const DocumentContext &context, const Words &words)
     sheet.unit = QStringLiteral("Pièce");
     sheet.price = QStringLiteral("1200");
     sheet.movements = {{QStringLiteral("achat"), 1, QStringLiteral("BA-00012"), QStringLiteral("2025-01-02 10:00:00"), 5,
-                        QStringLiteral("Papeterie El Nour"), 5, 5},
+                        QStringLiteral("Papeterie El Nour"), 5, 5, 6000},
                        {QStringLiteral("decharge"), 2, QStringLiteral("MV-00031"), QStringLiteral("2025-01-03 10:00:00"),
-                        2, words.office + QStringLiteral(" - ") + words.service, -2, 3}};
+                        2, words.office + QStringLiteral(" - ") + words.service, -2, 3, 2450.5}};
     sheet.finalBalance = 3;
     return DocumentBuilder::buildDocument(
         context, [&](const DocumentContext &document) { return productSheetContent(document, sheet); });
@@ -100,7 +118,9 @@ QByteArray productSheet(const DocumentContext &context, const Words &words)
 
 QByteArray labels(const DocumentContext &context, const Words &words)
 {
-    return buildLabelSheet(context, labelGrids().front(), {{QStringLiteral("7/INF/2025"), words.product}});
+    return buildLabelSheet(context, labelGrids().front(),
+                           {{QStringLiteral("7/INF/2025"), words.product, QStringLiteral("XK-2291")},
+                            {QStringLiteral("8/INF/2025"), words.office, {}}});
 }
 
 struct TextCase
@@ -110,6 +130,9 @@ struct TextCase
     // Phrases read back, in French then in Arabic.
     QStringList french;
     QStringList arabic;
+    // Phrases that must not be there.
+    QStringList frenchAbsent = {};
+    QStringList arabicAbsent = {};
 };
 
 std::ostream &operator<<(std::ostream &out, const TextCase &c)
@@ -130,31 +153,60 @@ const QList<TextCase> &textCases()
           QStringLiteral("ثلاثة مائة وواحد دينار جزائري")}},
         {"hand-over", std::bind(movement, _1, _2, u"decharge"),
          {QStringLiteral("Décharge N° MV-00031"), QStringLiteral("Le bénéficiaire"), QStringLiteral("Le magasinier"),
-          QStringLiteral("Bureau 12 - Service financier"), QStringLiteral("7/INF/2025 (SN XK-2291)")},
+          QStringLiteral("Bureau 12 - Service financier"), QStringLiteral("7/INF/2025 (SN XK-2291)"),
+          QStringLiteral("Nombre de lignes : 2"), QStringLiteral("Nombre d'unités : 3,5"),
+          QStringLiteral("Fait à Oran, le 04/03/2025")},
          {QStringLiteral("وصل تسليم رقم"), QStringLiteral("المستفيد"), QStringLiteral("أمين المخزن"),
           QStringLiteral("مكتب الاستقبال"), QStringLiteral("مصلحة الإعلام الآلي"), QStringLiteral("7/INF/2025"),
-          QStringLiteral("(SN XK-2291")}},
+          QStringLiteral("(SN XK-2291"), QStringLiteral("عدد الأسطر"), QStringLiteral("عدد الوحدات"),
+          QStringLiteral("3,5"), QStringLiteral("حرر في وهران بتاريخ")}},
+        // No place of signature: no line for it, the rest as before.
+        {"hand-over without place", withoutPlace(std::bind(movement, _1, _2, u"decharge")),
+         {QStringLiteral("Le bénéficiaire"), QStringLiteral("Nombre d'unités : 3,5")},
+         {QStringLiteral("المستفيد"), QStringLiteral("عدد الوحدات")},
+         {QStringLiteral("Fait à"), QStringLiteral("Oran")},
+         {QStringLiteral("حرر في"), QStringLiteral("وهران")}},
         {"return", std::bind(movement, _1, _2, u"retour"),
          {QStringLiteral("Bon de retour N° MV-00031"), QStringLiteral("Affectation terminée"),
-          QStringLiteral("Le service")},
-         {QStringLiteral("وصل إرجاع رقم"), QStringLiteral("انتهاء التكليف"), QStringLiteral("المصلحة")}},
+          QStringLiteral("Le service"), QStringLiteral("Nombre de lignes : 2"), QStringLiteral("Nombre d'unités : 3,5"),
+          QStringLiteral("Fait à Oran, le 04/03/2025")},
+         {QStringLiteral("وصل إرجاع رقم"), QStringLiteral("انتهاء التكليف"), QStringLiteral("المصلحة"),
+          QStringLiteral("عدد الأسطر"), QStringLiteral("حرر في وهران بتاريخ")}},
         {"write-off", std::bind(movement, _1, _2, u"reforme"),
          {QStringLiteral("PV de réforme N° MV-00031"), QStringLiteral("La commission de réforme"),
-          QStringLiteral("Vétusté"), QStringLiteral("PV-17"), QStringLiteral("Affectation terminée")},
+          QStringLiteral("Vétusté"), QStringLiteral("PV-17"), QStringLiteral("Affectation terminée"),
+          QStringLiteral("Nombre de lignes : 2"), QStringLiteral("Nombre d'unités : 3,5"),
+          QStringLiteral("Fait à Oran, le 04/03/2025")},
          {QStringLiteral("محضر إصلاح رقم"), QStringLiteral("لجنة الإصلاح"), QStringLiteral("مكتب الاستقبال"),
-          QStringLiteral("PV-17"), QStringLiteral("ملاحظات"), QStringLiteral("وزارة المالية والتخطيط")}},
+          QStringLiteral("PV-17"), QStringLiteral("ملاحظات"), QStringLiteral("وزارة المالية والتخطيط"),
+          QStringLiteral("عدد الوحدات"), QStringLiteral("حرر في وهران بتاريخ")}},
         {"office inventory", officeInventory,
          {QStringLiteral("État des biens du bureau : Bureau 12 - Service financier"),
-          QStringLiteral("7/INF/2025, 8/INF/2025"), QStringLiteral("Fichier officiel")},
+          QStringLiteral("7/INF/2025, 8/INF/2025"), QStringLiteral("Fichier officiel"),
+          QStringLiteral("Nombre de produits : 3"), QStringLiteral("Nombre d'articles numérotés : 3"),
+          QStringLiteral("Fait à Oran, le 15/03/2026")},
          {QStringLiteral("بيان ممتلكات المكتب"), QStringLiteral("حاسوب محمول للمكتب"),
-          QStringLiteral("7/INF/2025, 8/INF/2025")}},
+          QStringLiteral("7/INF/2025, 8/INF/2025"), QStringLiteral("عدد المنتجات"), QStringLiteral("عدد المواد المرقمة"),
+          QStringLiteral("حرر في وهران بتاريخ")}},
+        {"office inventory without place", withoutPlace(officeInventory),
+         {QStringLiteral("Nombre de produits : 3"), QStringLiteral("Le magasinier")},
+         {QStringLiteral("عدد المنتجات"), QStringLiteral("أمين المخزن")},
+         {QStringLiteral("Fait à")},
+         {QStringLiteral("حرر في")}},
         {"product sheet", productSheet,
          {QStringLiteral("Fiche produit : Fichier officiel"), QStringLiteral("Service financier"),
-          QStringLiteral("Bureau 12 - Service financier")},
-         {QStringLiteral("بطاقة المنتج"), QStringLiteral("مصلحة الإعلام الآلي"), QStringLiteral("BA-00012")}},
+          QStringLiteral("Bureau 12 - Service financier"), QStringLiteral("Entrées"), QStringLiteral("Sorties"),
+          QStringLiteral("Valeur"), QStringLiteral("6 000,00 DA"), QStringLiteral("2 450,50 DA")},
+         {QStringLiteral("بطاقة المنتج"), QStringLiteral("مصلحة الإعلام الآلي"), QStringLiteral("BA-00012"),
+          QStringLiteral("المدخلات"), QStringLiteral("المخرجات"), QStringLiteral("القيمة"), QStringLiteral("6 000,00"),
+          QStringLiteral("2 450,50")}},
         {"label sheet", labels,
-         {QStringLiteral("7/INF/2025"), QStringLiteral("Fichier officiel"), QStringLiteral("Direction des finances")},
-         {QStringLiteral("7/INF/2025"), QStringLiteral("حاسوب محمول للمكتب"), QStringLiteral("إدارة الوسائل العامة")}},
+         {QStringLiteral("7/INF/2025"), QStringLiteral("Fichier officiel"), QStringLiteral("Direction des finances"),
+          QStringLiteral("SN XK-2291")},
+         {QStringLiteral("7/INF/2025"), QStringLiteral("حاسوب محمول للمكتب"), QStringLiteral("إدارة الوسائل العامة"),
+          QStringLiteral("SN XK-2291")},
+         // The label without a serial number prints no "SN" of its own.
+         {QStringLiteral("SN Bureau")}},
     };
     return cases;
 }
@@ -172,7 +224,8 @@ TEST_P(DocumentTextTest, EveryPhraseComesBackOutOfThePdf)
         const Words words = wordsIn(arabic);
         QString error;
         const auto context = DocumentBuilder::prepareDocument(arabic ? QStringLiteral("ar") : QStringLiteral("fr"),
-                                                              Establishment{words.establishment, words.authority, {}},
+                                                              Establishment{words.establishment, words.authority, {},
+                                                                            words.place},
                                                               &error);
         ASSERT_TRUE(context.has_value()) << error.toStdString();
         const std::optional<QString> text = invtest::pdfToText(GetParam().build(*context, words));
@@ -183,6 +236,8 @@ TEST_P(DocumentTextTest, EveryPhraseComesBackOutOfThePdf)
                                      + QStringList{words.establishment};
         for (const QString &phrase : expected)
             EXPECT_TRUE(read.contains(phrase)) << phrase.toStdString() << "\n in: " << read.toStdString();
+        for (const QString &phrase : arabic ? GetParam().arabicAbsent : GetParam().frenchAbsent)
+            EXPECT_FALSE(read.contains(phrase)) << phrase.toStdString() << "\n in: " << read.toStdString();
     }
 }
 

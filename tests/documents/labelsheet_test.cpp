@@ -1,5 +1,5 @@
 // Inventory label sheets: their QR codes decode (zbarimg) to the exact
-// labels in French and Arabic, the grids give their page counts, and the
+// labels in French and Arabic, with or without a serial number beside them, the grids give their page counts, and the
 // readers and the remembered grid.
 
 #include "support/scopedclock.h"
@@ -27,8 +27,11 @@ namespace {
 QList<InventoryLabel> sampleLabels(int count)
 {
     QList<InventoryLabel> labels;
+    // Every other item has a serial number, a long one among them.
     for (int i = 1; i <= count; ++i)
-        labels.append({QStringLiteral("%1/INF/2026").arg(i), QStringLiteral("Ordinateur portable modèle %1").arg(i)});
+        labels.append({QStringLiteral("%1/INF/2026").arg(i), QStringLiteral("Ordinateur portable modèle %1").arg(i),
+                       i % 2 == 0 ? QString() : i == 3 ? QStringLiteral("5CG1234XYZ-LONG-SERIAL-0003")
+                                                       : QStringLiteral("SN%1").arg(i, 4, 10, QLatin1Char('0'))});
     return labels;
 }
 
@@ -106,7 +109,10 @@ TEST(LabelSheet, QrCodesDecodeToTheExactLabels)
                        : QString();
             EXPECT_EQ(decodedLabels(pdf, 0, grid, language == u"ar", scratch.path(), picture), expected)
                 << language.toStdString() << " " << grid.key.toString().toStdString();
-            EXPECT_TRUE(pdf.pageText(0).contains(QStringLiteral("Ordinateur portable")));
+            const QString text = pdf.pageText(0);
+            EXPECT_TRUE(text.contains(QStringLiteral("Ordinateur portable")));
+            EXPECT_TRUE(text.contains(QStringLiteral("SN SN0001"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("SN0002")));
         }
     }
 }
@@ -140,17 +146,22 @@ TEST(ItemLabels, ReadersAndTheRememberedGrid)
     const qint64 second = stock.number(pc, lot); // 2
     const qint64 old = stock.number(chair);      // 3, initial stock of 2024
 
+    stock.db().execute(u"UPDATE inventaire SET sn = 'XK-2291' WHERE id = :id", {{QStringLiteral("id"), second}});
+
     const QList<InventoryLabel> chosen = readItemLabels(stock.db(), {old, 999, second});
     ASSERT_EQ(chosen.size(), 2) << "unknown ids left out";
     EXPECT_EQ(chosen[0].label, QStringLiteral("3/GEN/2024"));
     EXPECT_EQ(chosen[0].product, QStringLiteral("Chaise"));
+    EXPECT_EQ(chosen[0].serial, QString());
     EXPECT_EQ(chosen[1].label, QStringLiteral("2/GEN/2026"));
+    EXPECT_EQ(chosen[1].serial, QStringLiteral("XK-2291"));
 
     const qint64 purchase = stock.db().queryOne(u"SELECT id_achat FROM achats_details WHERE id = :id",
                                                 {{QStringLiteral("id"), lot}})->text(u"id_achat").toLongLong();
     const QList<InventoryLabel> fromPurchase = readPurchaseItemLabels(stock.db(), purchase);
     ASSERT_EQ(fromPurchase.size(), 2);
     EXPECT_EQ(fromPurchase[0].label, QStringLiteral("1/GEN/2026"));
+    EXPECT_EQ(fromPurchase[1].serial, QStringLiteral("XK-2291"));
     Q_UNUSED(first);
 
     EXPECT_EQ(readLabelGridKey(stock.db()), QString());

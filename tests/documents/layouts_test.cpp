@@ -132,7 +132,9 @@ TEST_P(MovementVoucherLayout, LinesColumnsAndSignaturesByKind)
         EXPECT_EQ(table->rows[1][3], QStringLiteral("B12 - Finances"));
     }
     EXPECT_EQ(firstOf(blocks, DocumentBlock::Kind::Signatures)->captions, c.signatures);
-    EXPECT_EQ(firstOf(blocks, DocumentBlock::Kind::Total), nullptr);
+    // The voucher ends with its count of lines and of units (3 + 2 + 1).
+    EXPECT_EQ(texts(blocks, DocumentBlock::Kind::Total),
+              (QStringList{QStringLiteral("Nombre de lignes : 3"), QStringLiteral("Nombre d'unités : 6")}));
 }
 
 const QStringList kVoucherHeaders{QStringLiteral("#"), QStringLiteral("Code"), QStringLiteral("Produit"),
@@ -172,6 +174,89 @@ TEST(MovementVoucherLayoutLines, ReturnMotifAndWriteOffObservationsWhenFilled)
                                   QStringLiteral("Observations : Cassé")}));
 }
 
+// The units of a voucher are the sum of its quantities rounded as every
+// computed quantity is: tenths that do not add up exactly in binary still
+// give their decimal sum, and a line whose quantity cannot be read counts 0.
+TEST(MovementVoucherLayoutLines, UnitsAreTheRoundedSumOfTheQuantities)
+{
+    struct Case
+    {
+        QStringList quantities;
+        const char *units;
+    };
+    const Case cases[] = {
+        {{}, "0"},
+        {{QStringLiteral("0.1"), QStringLiteral("0.2"), QStringLiteral("0.7")}, "1"},
+        {{QStringLiteral("0.3"), QStringLiteral("0.6")}, "0,9"},
+        {{QStringLiteral("2.5"), QStringLiteral("x"), QStringLiteral("1.000001")}, "3,500001"},
+    };
+    const MovementVoucherHeader header{QStringLiteral("DCH-1"), {}, QStringLiteral("B1"), QStringLiteral("S"), {}, {}, {}};
+    for (const Case &c : cases) {
+        QList<MovementVoucherLine> lines;
+        for (const QString &quantity : c.quantities)
+            lines.append({QStringLiteral("C"), QStringLiteral("Papier"), QStringLiteral("consommable"), {}, quantity,
+                          std::nullopt});
+        EXPECT_EQ(texts(movementVoucherContent(context(), u"decharge", header, lines, {}, {}), DocumentBlock::Kind::Total),
+                  (QStringList{QStringLiteral("Nombre de lignes : ") + QString::number(lines.size()),
+                               QStringLiteral("Nombre d'unités : ") + QString::fromUtf8(c.units)}))
+            << c.quantities.join(u' ').toStdString();
+    }
+}
+
+// "Fait à <place>, le <date>" above the signatures: the day of the voucher
+// (not of the printing) and the day an office inventory is printed; no
+// line when the establishment has no place, or none at all.
+TEST(SignaturePlaceAndDate, PrintedOnlyWithAPlace)
+{
+    struct Case
+    {
+        const char *language;
+        std::optional<QString> place; // none: no establishment record
+        QString voucher;              // "" when no line is printed
+        QString inventory;
+    };
+    const Case cases[] = {
+        {"fr", QStringLiteral("Oran"), QStringLiteral("Fait à Oran, le 01/02/2025"),
+         QStringLiteral("Fait à Oran, le 15/03/2026")},
+        {"ar", QStringLiteral("وهران"), QStringLiteral("حرر في وهران بتاريخ 01/02/2025"),
+         QStringLiteral("حرر في وهران بتاريخ 15/03/2026")},
+        {"fr", QStringLiteral("  Sidi Bel Abbès "), QStringLiteral("Fait à Sidi Bel Abbès, le 01/02/2025"),
+         QStringLiteral("Fait à Sidi Bel Abbès, le 15/03/2026")},
+        {"fr", QString(), {}, {}},
+        {"ar", QStringLiteral("   "), {}, {}},
+        {"fr", std::nullopt, {}, {}},
+    };
+    const MovementVoucherHeader header{QStringLiteral("DCH-1"), QStringLiteral("2025-02-01 10:00:00"), QStringLiteral("B1"),
+                                       QStringLiteral("S"), {}, {}, {}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.place.value_or(QStringLiteral("<none>")).toStdString());
+        DocumentContext document = context(QString::fromLatin1(c.language));
+        document.printedAt = QDateTime(QDate(2026, 3, 15), QTime(10, 30));
+        if (c.place)
+            document.establishment = Establishment{QStringLiteral("Lycée"), {}, {}, *c.place};
+        const DocumentBlocks voucher = movementVoucherContent(document, u"decharge", header, {}, {},
+                                                              movementSignatureKeys(u"decharge"));
+        const DocumentBlocks inventory =
+            officeInventoryContent(document, {QStringLiteral("B1"), QStringLiteral("S"), {}});
+        for (const auto &[blocks, expected] : {std::pair{&voucher, c.voucher}, std::pair{&inventory, c.inventory}}) {
+            const QStringList closing = texts(*blocks, DocumentBlock::Kind::Closing);
+            EXPECT_EQ(closing, expected.isEmpty() ? QStringList() : QStringList{expected});
+            // Just above the signatures, the date kept on one line.
+            qsizetype at = 0;
+            while (at < blocks->size() && (*blocks)[at].kind != DocumentBlock::Kind::Signatures)
+                ++at;
+            ASSERT_LT(at, blocks->size());
+            if (!expected.isEmpty()) {
+                ASSERT_GE(at, 2);
+                const DocumentBlock &line = (*blocks)[at - 2];
+                EXPECT_EQ(line.kind, DocumentBlock::Kind::Closing);
+                ASSERT_EQ(line.unbroken.size(), 1);
+                EXPECT_EQ(line.text.mid(line.unbroken[0].start, line.unbroken[0].length), expected.right(10));
+            }
+        }
+    }
+}
+
 TEST(OfficeInventoryLayout, EmptyOfficeKeepsTitleHeaderRowAndSignatures)
 {
     const DocumentBlocks blocks =
@@ -191,14 +276,22 @@ TEST(OfficeInventoryLayout, RowsNumberedWithQuantityUnitAndNumbers)
                                     {{QStringLiteral("A"), QStringLiteral("Agrafeuse"), QStringLiteral("Pièce"),
                                       QStringLiteral("2.0"), {}},
                                      {QStringLiteral("E"), QStringLiteral("Écran"), {}, QStringLiteral("1.0"),
-                                      QStringLiteral("3/INF/2024")}}};
+                                      QStringLiteral("3/INF/2024"), 1},
+                                     {QStringLiteral("F"), QStringLiteral("Fauteuil"), QStringLiteral("Pièce"),
+                                      QStringLiteral("3.0"), QStringLiteral("4/MOB/2024, 5/MOB/2024 (SN A, B)"), 2}}};
     const DocumentBlocks blocks = officeInventoryContent(context(), inventory);
     const DocumentBlock *table = firstOf(blocks, DocumentBlock::Kind::Table);
     EXPECT_EQ(table->rows, (QList<QStringList>{
                                {QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("Agrafeuse"),
                                 QStringLiteral("2 Pièce"), QStringLiteral("-")},
                                {QStringLiteral("2"), QStringLiteral("E"), QStringLiteral("Écran"), QStringLiteral("1 "),
-                                QStringLiteral("3/INF/2024")}}));
+                                QStringLiteral("3/INF/2024")},
+                               {QStringLiteral("3"), QStringLiteral("F"), QStringLiteral("Fauteuil"),
+                                QStringLiteral("3 Pièce"), QStringLiteral("4/MOB/2024, 5/MOB/2024 (SN A, B)")}}));
+    // The products, and the numbered items as counted by the reader (a
+    // serial number may hold a comma).
+    EXPECT_EQ(texts(blocks, DocumentBlock::Kind::Total),
+              (QStringList{QStringLiteral("Nombre de produits : 3"), QStringLiteral("Nombre d'articles numérotés : 3")}));
 }
 
 TEST(ProductSheetLayout, DetailsMovementsAndBalanceInTheDocumentLanguage)
@@ -210,11 +303,15 @@ TEST(ProductSheetLayout, DetailsMovementsAndBalanceInTheDocumentLanguage)
     sheet.category = QStringLiteral("Informatique");
     sheet.price = QStringLiteral("12500.0");
     sheet.movements = {
-        {QStringLiteral("stock_initial"), std::nullopt, {}, QStringLiteral("2025-01-01 08:00:00"), 3, {}, 3, 3},
+        {QStringLiteral("stock_initial"), std::nullopt, {}, QStringLiteral("2025-01-01 08:00:00"), 3, {}, 3, 3, 37500},
+        {QStringLiteral("decharge"), 3, QStringLiteral("DCH-1"), QStringLiteral("2025-02-01 10:00:00"), 1,
+         QStringLiteral("B1 - S"), -1, 2, 12500},
+        {QStringLiteral("retour"), 5, QStringLiteral("RT-1"), QStringLiteral("2025-02-02 10:00:00"), 0.5,
+         QStringLiteral("B1 - S"), 0.5, 2.5, 6250},
         {QStringLiteral("reforme"), 4, QStringLiteral("RF-1"), QStringLiteral("2025-02-03 10:00:00"), 1,
-         QStringLiteral("B1 - S"), 0, 3},
+         QStringLiteral("B1 - S"), 0, 2.5},
     };
-    sheet.finalBalance = 3;
+    sheet.finalBalance = 2.5;
 
     const DocumentBlocks french = productSheetContent(context(), sheet);
     EXPECT_EQ(texts(french, DocumentBlock::Kind::Title), QStringList{QStringLiteral("Fiche produit : Écran")});
@@ -225,14 +322,28 @@ TEST(ProductSheetLayout, DetailsMovementsAndBalanceInTheDocumentLanguage)
                                   {QStringLiteral("Unité"), QString()},
                                   {QStringLiteral("Prix achat"), formatAmount(12500)}}));
     const DocumentBlock *table = firstOf(french, DocumentBlock::Kind::Table);
-    EXPECT_EQ(table->rows[0], (QStringList{QStringLiteral("1"), QStringLiteral("Stock initial"),
-                                           QStringLiteral("01/01/2025"), QString(), QStringLiteral("3"), QString(),
-                                           QStringLiteral("3")}));
-    // An office write-off shows its quantity without sign; the balance stays.
-    EXPECT_EQ(table->rows[1], (QStringList{QStringLiteral("2"), QStringLiteral("Réforme"),
-                                           QStringLiteral("03/02/2025 10:00"), QStringLiteral("RF-1"),
-                                           QStringLiteral("1"), QStringLiteral("B1 - S"), QStringLiteral("3")}));
-    EXPECT_EQ(texts(french, DocumentBlock::Kind::Total), QStringList{QStringLiteral("Balance : 3 ")});
+    EXPECT_EQ(table->headers.mid(4), (QStringList{QStringLiteral("Fournisseur / bureau"), QStringLiteral("Entrées"),
+                                                  QStringLiteral("Sorties"), QStringLiteral("Balance"),
+                                                  QStringLiteral("Valeur")}));
+    // Entries and exits of the store in their own columns, each line's
+    // value last.
+    EXPECT_EQ(table->rows, (QList<QStringList>{
+                               {QStringLiteral("1"), QStringLiteral("Stock initial"), QStringLiteral("01/01/2025"),
+                                QString(), QString(), QStringLiteral("3"), QString(), QStringLiteral("3"),
+                                formatAmount(37500)},
+                               {QStringLiteral("2"), QStringLiteral("Décharge"), QStringLiteral("01/02/2025 10:00"),
+                                QStringLiteral("DCH-1"), QStringLiteral("B1 - S"), QString(), QStringLiteral("1"),
+                                QStringLiteral("2"), formatAmount(12500)},
+                               {QStringLiteral("3"), QStringLiteral("Retour"), QStringLiteral("02/02/2025 10:00"),
+                                QStringLiteral("RT-1"), QStringLiteral("B1 - S"), QStringLiteral("0,5"), QString(),
+                                QStringLiteral("2,5"), formatAmount(6250)},
+                               // A write-off from an office moves nothing in the
+                               // store: its quantity in brackets, no value.
+                               {QStringLiteral("4"), QStringLiteral("Réforme"), QStringLiteral("03/02/2025 10:00"),
+                                QStringLiteral("RF-1"), QStringLiteral("B1 - S"), QString(), QStringLiteral("(1)"),
+                                QStringLiteral("2,5"), QStringLiteral("-")},
+                           }));
+    EXPECT_EQ(texts(french, DocumentBlock::Kind::Total), QStringList{QStringLiteral("Balance : 2,5 ")});
 
     sheet.titleKey = QStringLiteral("menu_fiche_inventaire");
     const DocumentBlocks arabic = productSheetContent(context(QStringLiteral("ar")), sheet);

@@ -63,9 +63,11 @@ TEST_F(EstablishmentPageTest, CreateUpdateThenClear)
     ASSERT_TRUE(waitForWidget(QStringLiteral("champ_nom")));
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("champ_tutel"))->text(), QStringLiteral("Ministère"));
     typeInto(QStringLiteral("champ_adresse"), QStringLiteral("Rue 1"));
+    typeInto(QStringLiteral("champ_lieu"), QStringLiteral("Oran"));
     click(QStringLiteral("gestion_enregistrer"));
     ASSERT_TRUE(waitFor([this] { return value(3) == u"Rue 1"; }));
-    EXPECT_EQ(rowsOf(u"etablissement"), std::vector<std::string>{"1|Lycée Ibn Khaldoun|Ministère|Rue 1"});
+    EXPECT_EQ(value(4), QStringLiteral("Oran"));
+    EXPECT_EQ(rowsOf(u"etablissement"), std::vector<std::string>{"1|Lycée Ibn Khaldoun|Ministère|Rue 1|Oran"});
 
     click(QStringLiteral("etab_vider"));
     ASSERT_TRUE(waitForWidget(QStringLiteral("confirmation_texte")));

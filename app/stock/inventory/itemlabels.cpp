@@ -12,12 +12,12 @@ namespace inv {
 namespace {
 
 const QString kLabelColumns = QStringLiteral("SELECT i.id, ") + kItemLabelSql.toString()
-                              + QStringLiteral(" AS libelle, p.nom AS produit FROM inventaire i ")
+                              + QStringLiteral(" AS libelle, p.nom AS produit, COALESCE(i.sn, '') AS sn FROM inventaire i ")
                               + kItemLabelJoinsSql.toString();
 
 InventoryLabel labelOf(const TextRow &row)
 {
-    return InventoryLabel{row.text(u"libelle"), row.text(u"produit")};
+    return InventoryLabel{row.text(u"libelle"), row.text(u"produit"), row.text(u"sn")};
 }
 
 } // namespace

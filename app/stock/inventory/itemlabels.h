@@ -1,7 +1,7 @@
 #pragma once
 
-// What inventory labels print: the label n/code/year and the product's name
-// of chosen items, or of the items numbered from one purchase voucher; and
+// What inventory labels print: the label n/code/year, the product's name
+// and the serial number of chosen items, or of the items numbered from one purchase voucher; and
 // the label sheet grid last chosen, kept in the settings table so that it
 // travels with the database. Database worker (or synchronously in tests).
 

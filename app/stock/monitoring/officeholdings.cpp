@@ -48,8 +48,12 @@ TextRows officeHoldings(AppDatabase &db, qint64 officeId)
     if (rows.isEmpty())
         return rows;
     auto columns = std::make_shared<const QStringList>(rows.first().columns() + QStringList{QStringLiteral("numeros")});
-    for (TextRow &row : rows)
-        row.append(columns, labelsByProduct.value(row.text(u"id")).join(QStringLiteral(", ")));
+    auto counted = std::make_shared<const QStringList>(*columns + QStringList{QStringLiteral("nb_numeros")});
+    for (TextRow &row : rows) {
+        const QStringList labels = labelsByProduct.value(row.text(u"id"));
+        row.append(columns, labels.join(QStringLiteral(", ")));
+        row.append(counted, QString::number(labels.size()));
+    }
     return rows;
 }
 
@@ -63,7 +67,7 @@ OfficeInventory readOfficeInventory(AppDatabase &db, qint64 officeId)
     OfficeInventory inventory{office->text(u"bureau"), office->text(u"service"), {}};
     for (const TextRow &row : officeHoldings(db, officeId)) {
         inventory.holdings.append({row.text(u"code"), row.text(u"nom"), row.text(u"unite"), row.text(u"quantite"),
-                                   row.text(u"numeros")});
+                                   row.text(u"numeros"), row.text(u"nb_numeros").toInt()});
     }
     return inventory;
 }

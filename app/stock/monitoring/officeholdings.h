@@ -10,9 +10,10 @@
 
 namespace inv {
 
-// Rows id, code, nom, type, unite, quantite and numeros (labels of the
+// Rows id, code, nom, type, unite, quantite, numeros (labels of the
 // product's items in the office, each with " (SN " + serial + ")" when it
-// has one, joined by ", "; "" when none), by product name.
+// has one, joined by ", "; "" when none) and nb_numeros (how many), by
+// product name.
 TextRows officeHoldings(AppDatabase &db, qint64 officeId);
 
 // The office and its holdings read again. Throws DatabaseError "Bureau

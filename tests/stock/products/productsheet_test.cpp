@@ -11,6 +11,10 @@
 #include "stock/products/products.h"
 #include "stock/products/productsheet.h"
 #include "stock/quantities/balances.h"
+#include "stock/quantities/stocklots.h"
+#include "support/smalldataset.h"
+#include "data/connection.h"
+#include "data/database.h"
 #include "stock/products/productspage.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +101,80 @@ TEST(ProductMovements, EmptyAndMissingProducts)
     } catch (const DatabaseError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Produit introuvable"));
     }
+}
+
+// The value of each line: entries at their own price, exits at the prices
+// of the lots the store charges them to (first expiring first, lots
+// without expiry by date), a lot-named write-off at its lot's price.
+TEST(ProductMovementValues, EachLineAtThePriceOfTheLotsItMoves)
+{
+    invtest::StockFixture stock;
+    const qint64 office = stock.office(stock.service(QStringLiteral("Finances")), QStringLiteral("B12"));
+    const qint64 product = stock.product(QStringLiteral("Encre"), QStringLiteral("consommable"), 5); // at 100
+    const qint64 expiring = stock.buy(product, 10, QStringLiteral("2025-06-30"));                      // charged first
+    const qint64 later = stock.buy(product, 4, {}, QStringLiteral("2025-01-15 10:00:00"));            // charged last
+    const auto price = [&](qint64 line, double value) {
+        stock.db().execute(u"UPDATE achats_details SET prix_achat = :p WHERE id = :id",
+                           {{QStringLiteral("p"), value}, {QStringLiteral("id"), line}});
+    };
+    price(expiring, 20);
+    price(later, 30);
+    stock.handOver(product, office, 12);    // 10 × 20 + 2 × 100
+    stock.giveBack(product, office, 3);     // back: the 2 at 100, then 1 at 20
+    stock.writeOff(product, 1, 0, later);   // its own lot: 30
+    stock.writeOff(product, 2);             // 1 × 20 + 1 × 100
+    stock.writeOff(product, 1, office);     // left the store with the hand-over
+
+    struct Expected
+    {
+        const char *type;
+        std::optional<double> value;
+    };
+    const Expected expected[] = {{"stock_initial", 500}, {"achat", 200}, {"achat", 120}, {"decharge", 400},
+                                 {"retour", 220},        {"reforme", 30}, {"reforme", 120}, {"reforme", std::nullopt}};
+    const QList<ProductMovement> movements = loadProductMovements(stock.db(), product);
+    ASSERT_EQ(movements.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < movements.size(); ++i) {
+        EXPECT_EQ(movements[i].type, QString::fromLatin1(expected[i].type)) << i;
+        EXPECT_EQ(movements[i].value, expected[i].value) << i << ' ' << expected[i].type;
+    }
+
+    // Exits past every lot (a damaged file) are worth the product's price.
+    const qint64 bare = stock.product(QStringLiteral("Vide"), QStringLiteral("consommable"), 1);
+    stock.handOver(bare, office, 3);
+    EXPECT_EQ(loadProductMovements(stock.db(), bare).last().value, std::optional<double>(300));
+}
+
+// On the small set, what the sheet's values leave in the store is what the
+// lots still in it are worth, product by product.
+TEST(ProductMovementValues, WhatIsLeftIsWhatTheLotsInStoreAreWorth)
+{
+    const std::unique_ptr<Connection> connection = openDatabaseFile(invtest::smallDataSetFolder(), {});
+    AppDatabase db(*connection, Session{});
+    QHash<qint64, double> linePrices;
+    for (const TextRow &row : db.queryAll(u"SELECT id, prix_achat FROM achats_details"))
+        linePrices.insert(row.text(u"id").toLongLong(), toNumber(row.get(u"prix_achat")));
+    QHash<qint64, double> productPrices;
+    for (const TextRow &row : db.queryAll(u"SELECT id, prix_achat FROM produits"))
+        productPrices.insert(row.text(u"id").toLongLong(), toNumber(row.get(u"prix_achat")));
+    QHash<qint64, double> inStore;
+    for (const StockLot &lot : listStockLots(db))
+        inStore[lot.productId] += lot.remaining * (lot.lineId ? linePrices.value(*lot.lineId) : productPrices.value(lot.productId));
+
+    int moved = 0;
+    for (auto product = productPrices.cbegin(); product != productPrices.cend(); ++product) {
+        double left = 0;
+        for (const ProductMovement &line : loadProductMovements(db, product.key())) {
+            ASSERT_EQ(line.value.has_value(), line.signedQuantity != 0 || line.type == u"stock_initial")
+                << line.type.toStdString() << ' ' << line.number.toStdString();
+            const double value = line.value.value_or(0);
+            left += line.signedQuantity > 0 || line.type == u"stock_initial" ? value : -value;
+            moved += line.signedQuantity < 0 ? 1 : 0;
+        }
+        EXPECT_NEAR(left, inStore.value(product.key()), 1e-6 * std::max(1.0, std::abs(left)))
+            << "product " << product.key();
+    }
+    EXPECT_GT(moved, 0) << "the set has exits";
 }
 
 class ProductSheetPrintTest : public invtest::PageTest
