@@ -431,13 +431,18 @@ DamagedDatabase inspectDatabaseFile()
 
 // Refuses the copy `copy` unless `administrator` names an administrator's
 // account of it with its password. An unknown name costs the same bcrypt
-// computation as a wrong password.
+// computation as a wrong password. Failures slow the next attempts down as
+// at the login; the damaged file cannot keep them, so they are counted in
+// memory.
 void refuseUnlessAdministratorOf(const QString &copy, const BackupAdministrator &administrator)
 {
     const std::unique_ptr<Connection> connection = Connection::openReadOnly(copy);
     AppDatabase db(*connection, Session{});
-    const std::optional<Account> account = accountFor(db, administrator.username, administrator.password);
-    if (!account || account->rank != u"admin")
+    const ThrottledCheck check = accountForCountedInMemory(db, administrator.username, administrator.password);
+    if (check.refused)
+        throw ActionRefused(ActionResult::failure(QStringLiteral("login_bloque"),
+                                                  QStringLiteral(" (") + isolateLtr(formatWait(check.waitSeconds)) + u')'));
+    if (!check.account || check.account->rank != u"admin")
         throw ActionRefused(ActionResult::failure(QStringLiteral("sauv_err_admin_sauvegarde")));
 }
 

@@ -45,6 +45,8 @@ constexpr TranslationEntry kEntries[] = {
     {u"login_bouton", u"Se connecter", u"دخول"},
     {u"login_champs_vides", u"Veuillez saisir votre nom d'utilisateur et votre mot de passe.", u"يرجى إدخال اسم المستخدم وكلمة المرور."},
     {u"login_incorrect", u"Nom d'utilisateur ou mot de passe incorrect.", u"اسم المستخدم أو كلمة المرور غير صحيحة."},
+    {u"login_bloque", u"Trop d'essais manqués pour ce nom d'utilisateur : le mot de passe n'a pas été vérifié. Réessayez après l'attente.", u"محاولات فاشلة كثيرة لهذا الاسم: لم يتم التحقق من كلمة المرور. أعد المحاولة بعد انتهاء الانتظار."},
+    {u"login_attente", u"Prochain essai possible dans", u"المحاولة التالية ممكنة بعد"},
     {u"login_comptes", u"Les comptes sont créés par l'administrateur.", u"يتم إنشاء الحسابات من طرف المدير."},
     {u"login_copyright", u"© NORDAVEL — Tous droits réservés.", u"© NORDAVEL — جميع الحقوق محفوظة."},
 
