@@ -446,7 +446,10 @@ TEST_F(BackupFaults, ABackupIsAUsableFileWithItsEntryOrNothingAfterEveryFailingC
 // one reported done leaves the backup's data with the restore journaled.
 TEST_F(BackupFaults, ARestoreLeavesTheCurrentFileUntouchedAfterEveryFailingCall)
 {
+    // The backup holds AAA alone; the current file AAA and BBB.
+    sync([](AppDatabase &db) { db.execute(u"DELETE FROM categories WHERE code = 'BBB'"); });
     const QString backup = runSync([](AppDatabase &db) { return makeBackup(db, kUserBackupPrefix); }, invtest::adminSession()).value();
+    addCategory(QStringLiteral("BBB"));
     const QString file = databasePath().value_or(QString());
     ASSERT_FALSE(file.isEmpty());
     QByteArray before;
@@ -463,7 +466,7 @@ TEST_F(BackupFaults, ARestoreLeavesTheCurrentFileUntouchedAfterEveryFailingCall)
         },
         [&](bool failed) {
             if (failed) {
-                EXPECT_EQ(invtest::fileBytes(file), before) << "the current file changed";
+                EXPECT_TRUE(invtest::fileBytes(file) == before) << "the current file changed";
             }
             EXPECT_EQ(categories(), failed ? (QStringList{QStringLiteral("AAA"), QStringLiteral("BBB")})
                                            : QStringList{QStringLiteral("AAA")});
