@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -75,6 +76,20 @@ void refuseUnusable(const QString &file)
     refuse(checkDatabaseFile(file), file);
 }
 
+// Renames `from` over `to` in one step, runs `renamed`, then makes the new
+// name durable (the folder flushed).
+void renameDurably(const QString &from, const QString &to, const std::function<void()> &renamed)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw DatabaseError(QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" : ") + shown(to));
+    renamed();
+    const int folder = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
 // The file of a restore, copied into a temporary file beside the database,
 // flushed to disk and checked again there as the database will be opened,
 // before anything changes. The copy is removed unless it is put in place.
@@ -112,16 +127,7 @@ public:
     // new name durable.
     void placeOver()
     {
-        if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_target).constData()) != 0) {
-            throw DatabaseError(QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" : ")
-                                + shown(m_target));
-        }
-        m_file.setAutoRemove(false);
-        const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
+        renameDurably(m_file.fileName(), m_target, [this] { m_file.setAutoRemove(false); });
     }
 
 private:
@@ -420,16 +426,7 @@ public:
     void putBack()
     {
         removeStaleJournals(m_target);
-        if (std::rename(QFile::encodeName(m_kept).constData(), QFile::encodeName(m_target).constData()) != 0) {
-            throw DatabaseError(QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" : ")
-                                + shown(m_target));
-        }
-        m_putBack = true;
-        const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
+        renameDurably(m_kept, m_target, [this] { m_putBack = true; });
     }
 
 private:
