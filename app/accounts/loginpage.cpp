@@ -67,6 +67,8 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_error);
     m_wait = makeBanner(QStringLiteral("login_attente"), BannerKind::Notice);
     m_wait->setAlignment(Qt::AlignCenter);
+    // The same space below it as below the error banner.
+    m_wait->setStyleSheet(m_wait->styleSheet().replace(QStringLiteral("; }"), QStringLiteral("; margin-bottom: 14px; }")));
     m_wait->hide();
     layout->addWidget(m_wait);
     m_waitTick = new QTimer(this);
