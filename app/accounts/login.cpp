@@ -1,5 +1,6 @@
 #include "accounts/login.h"
 
+#include "core/formatting.h"
 #include "core/passwords.h"
 #include "data/credentials.h"
 #include "data/databaseworker.h"
@@ -21,18 +22,92 @@ RightsMap loadRights(AppDatabase &db, qint64 userId)
     return rights;
 }
 
+namespace {
+
+// The failures in a row of one user name and the end of its wait, as
+// tentatives_connexion keeps them.
+struct StoredAttempts
+{
+    qint64 failures = 0;
+    QDateTime until;
+};
+
+StoredAttempts storedAttempts(AppDatabase &db, const QString &username)
+{
+    const std::optional<TextRow> row = db.queryOne(
+        u"SELECT echecs, bloque_jusqua FROM tentatives_connexion WHERE username = :username",
+        {{QStringLiteral("username"), username}});
+    if (!row)
+        return {};
+    StoredAttempts attempts;
+    attempts.failures = row->text(u"echecs").toLongLong();
+    if (const std::optional<QDateTime> until = parseDateTime(row->text(u"bloque_jusqua")))
+        attempts.until = *until;
+    return attempts;
+}
+
+// The end of a wait of `seconds` from `now`, in whole seconds as stored,
+// never earlier than the wait asks.
+QString waitEnd(const QDateTime &now, int seconds)
+{
+    QDateTime until = now.addSecs(seconds);
+    if (until.time().msec() != 0)
+        until = until.addMSecs(1000 - until.time().msec());
+    return formatTimestamp(until);
+}
+
+} // namespace
+
 LoginCheck checkLogin(AppDatabase &db, const QString &username, const QString &password)
 {
-    const std::optional<Account> account = accountFor(db, username, password);
+    const QString typed = username.trimmed();
+    // An attempt during the wait is refused before the password is looked
+    // at, the same way whether the name is known or not.
+    const StoredAttempts before = storedAttempts(db, typed);
+    const int left = secondsLeft(before.until, appNow());
+    const std::optional<Account> account =
+        left > 0 ? std::nullopt : accountFor(db, username, password);
+
     // Every attempt is journaled under the name typed, never the password.
     JournalNote attempt{(account ? journal::kLogin : journal::kLoginFailed).toString(), QStringLiteral("utilisateurs"),
-                        account ? std::optional<qint64>(account->id) : std::nullopt, username.trimmed()};
-    attempt.actor = account ? account->username : username.trimmed();
+                        account ? std::optional<qint64>(account->id) : std::nullopt, typed};
+    attempt.actor = account ? account->username : typed;
     attempt.actorId = attempt.recordId;
-    journalEvent(db, std::move(attempt));
-    if (!account)
-        return {};
+
     LoginCheck check;
+    check.refused = left > 0;
+    db.inTransaction([&](AppDatabase &t) {
+        if (account) {
+            journalWrite(t, std::move(attempt));
+            t.execute(u"DELETE FROM tentatives_connexion WHERE username = :username",
+                      {{QStringLiteral("username"), typed}});
+            return;
+        }
+        qint64 failures = before.failures;
+        QString until = before.until.isValid() ? formatTimestamp(before.until) : QString();
+        if (check.refused) {
+            check.waitSeconds = left;
+        } else {
+            // Counted in the file itself, so that two programs on the same
+            // file, or a restart, count on from the same number.
+            t.execute(u"INSERT INTO tentatives_connexion (username, echecs) VALUES (:username, 1) "
+                      u"ON CONFLICT (username) DO UPDATE SET echecs = echecs + 1",
+                      {{QStringLiteral("username"), typed}});
+            failures = storedAttempts(t, typed).failures;
+            check.waitSeconds = loginWaitSeconds(failures);
+            until = check.waitSeconds > 0 ? waitEnd(appNow(), check.waitSeconds) : QString();
+            t.execute(u"UPDATE tentatives_connexion SET bloque_jusqua = :until WHERE username = :username",
+                      {{QStringLiteral("until"), until.isEmpty() ? QVariant() : QVariant(until)},
+                       {QStringLiteral("username"), typed}});
+        }
+        attempt.after = JournalFields{
+            {QStringLiteral("echecs"), QString::number(failures)},
+            {QStringLiteral("bloque_jusqua"), until.isEmpty() ? std::nullopt : std::optional<QString>(until)},
+            {QStringLiteral("refusee"), check.refused ? QStringLiteral("1") : QStringLiteral("0")}};
+        journalWrite(t, std::move(attempt));
+    });
+    if (!account)
+        return check;
     check.ok = true;
     check.userId = account->id;
     check.username = account->username;
@@ -99,9 +174,10 @@ void login(QObject *context, const QString &username, const QString &password,
             }
             const LoginCheck &check = outcome.value();
             if (!check.ok) {
-                QTimer::singleShot(kLoginFailurePauseMs, context, [done] {
-                    done(LoginOutcome{false, false, QStringLiteral("login_incorrect"), QString()});
-                });
+                const LoginOutcome failed{false, false,
+                                          check.refused ? QStringLiteral("login_bloque") : QStringLiteral("login_incorrect"),
+                                          QString(), check.waitSeconds};
+                QTimer::singleShot(kLoginFailurePauseMs, context, [done, failed] { done(failed); });
                 return;
             }
             startSession(check.mustChangePassword, check.rights, check.userId, check.rank,

@@ -24,7 +24,9 @@ RightsMap loadRights(AppDatabase &db, qint64 userId);
 // What the lookup of an account and the check of its password found.
 struct LoginCheck
 {
-    bool ok = false; // false: no account of that name, or a wrong password
+    bool ok = false; // false: no account of that name, a wrong password, or refused
+    bool refused = false; // made during the wait: the password was not checked
+    int waitSeconds = 0;  // before the next attempt for that name is checked
     qint64 userId = 0;
     QString username; // as stored, not as typed
     QString rank;
@@ -35,7 +37,12 @@ struct LoginCheck
 // Looks the account up by user name (surrounding white space removed,
 // ASCII letter case ignored) and checks `password`, taken as typed, against
 // its stored hash; on success reads its rights. An unknown user name costs
-// the same bcrypt computation as a wrong password. Throws DatabaseError.
+// the same bcrypt computation as a wrong password, and is counted the same:
+// the failures in a row of each name typed are kept in tentatives_connexion
+// and slow the next attempts down as loginWaitSeconds says (an attempt
+// during the wait is refused without its password being checked); a
+// success clears them. Every attempt is journaled with the name typed.
+// Throws DatabaseError.
 LoginCheck checkLogin(AppDatabase &db, const QString &username, const QString &password);
 
 // Changes the password of the session's account, rules in order: new
@@ -59,12 +66,15 @@ struct LoginOutcome
     bool mustChangePassword = false;
     QString errorKey;    // login_incorrect, erreur_db, or a key of the opening's own
     QString errorDetail; // the database's error text after erreur_db, or the own key's detail
+    int waitSeconds = 0; // before the next attempt for that name is checked
 };
 
 // Interface thread. Runs checkLogin on the database worker (the first
 // statement opens the database). Success starts the session before `done`;
 // a wrong password or an unknown user name is answered login_incorrect
-// after the same pause of kLoginFailurePauseMs (a timer, nothing blocks);
+// after the same pause of kLoginFailurePauseMs (a timer, nothing blocks),
+// an attempt made during the wait login_bloque after the same pause, both
+// with the seconds left to wait;
 // a database that cannot be opened or a failing lookup gives erreur_db with
 // the error's text; a message of the opening's own (a creation cancelled at
 // the password dialog, a file of a newer version, a failed upgrade) gives

@@ -10,6 +10,7 @@
 #include "frame/navigation.h"
 #include "core/theme.h"
 #include "core/translations.h"
+#include "data/credentials.h"
 
 #include <QAction>
 #include <QFrame>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,6 +65,15 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent)
     m_error = makeBanner(QStringLiteral("login_erreur"), BannerKind::Error);
     m_error->hide();
     layout->addWidget(m_error);
+    m_wait = makeBanner(QStringLiteral("login_attente"), BannerKind::Notice);
+    m_wait->setAlignment(Qt::AlignCenter);
+    // The same space below it as below the error banner.
+    m_wait->setStyleSheet(m_wait->styleSheet().replace(QStringLiteral("; }"), QStringLiteral("; margin-bottom: 14px; }")));
+    m_wait->hide();
+    layout->addWidget(m_wait);
+    m_waitTick = new QTimer(this);
+    m_waitTick->setInterval(1000);
+    connect(m_waitTick, &QTimer::timeout, this, &LoginPage::showWait);
     // The recovery panel goes below the banner when it is first needed.
 
     m_username = new QLineEdit;
@@ -150,6 +161,7 @@ void LoginPage::retranslate()
     m_copyright->setText(currentLanguage() == u"ar" ? QChar(0x200F) + inv::tr(u"login_copyright")
                                                      : inv::tr(u"login_copyright"));
     m_error->setText(m_errorKey.isEmpty() ? QString() : inv::tr(m_errorKey) + isolateText(m_errorDetail));
+    showWait();
 }
 
 void LoginPage::submit()
@@ -174,6 +186,7 @@ void LoginPage::submit()
         }
         setBusy(false);
         setError(outcome.errorKey, outcome.errorDetail);
+        startWait(outcome.waitSeconds > 0 ? appNow().addSecs(outcome.waitSeconds) : QDateTime());
         // A database that cannot be read is not a dead end: the panel
         // offers the backups when that is the cause.
         if (outcome.errorKey == u"erreur_db")
@@ -214,6 +227,33 @@ void LoginPage::setPasswordShown(bool shown)
     // The open eye while masked, the crossed eye while shown.
     m_eye->setIcon(materialIcon(shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
                                 theme::kMuted, 20));
+}
+
+void LoginPage::startWait(const QDateTime &until)
+{
+    m_waitUntil = until;
+    showWait();
+}
+
+int LoginPage::waitSecondsShown() const
+{
+    return m_wait->isHidden() ? 0 : secondsLeft(m_waitUntil, appNow());
+}
+
+void LoginPage::showWait()
+{
+    const int left = secondsLeft(m_waitUntil, appNow());
+    if (left <= 0) {
+        m_waitUntil = QDateTime();
+        m_waitTick->stop();
+        m_wait->hide();
+        return;
+    }
+    // The figures keep their order in the Arabic sentence.
+    m_wait->setText(inv::tr(u"login_attente") + u' ' + isolateLtr(formatWait(left)));
+    m_wait->show();
+    if (!m_waitTick->isActive())
+        m_waitTick->start();
 }
 
 } // namespace inv

@@ -7,6 +7,7 @@
 // fails because the database file cannot be read, the recovery panel under
 // the error names the file and offers the backups. Interface thread.
 
+#include <QDateTime>
 #include <QString>
 #include <QWidget>
 
@@ -14,6 +15,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace inv {
@@ -31,6 +33,8 @@ public:
     bool isPasswordShown() const { return m_passwordShown; }
     // The error shown (key and detail; empty when none).
     QString errorKey() const { return m_errorKey; }
+    // The seconds the countdown under the error shows (0 when hidden).
+    int waitSecondsShown() const;
     // The panel offering the backups, below the error banner: made when the
     // database first proves unreadable, or when first asked for.
     RecoveryPanel *recoveryPanel();
@@ -44,6 +48,9 @@ private:
     void setBusy(bool busy);
     void setError(const QString &key, const QString &detail = QString());
     void setPasswordShown(bool shown);
+    // Counts down to `until` (application clock); an invalid time hides it.
+    void startWait(const QDateTime &until);
+    void showWait();
 
     bool m_busy = false;
     bool m_passwordShown = false;
@@ -54,6 +61,9 @@ private:
     QPushButton *m_language;
     QLabel *m_title;
     QLabel *m_error;
+    QLabel *m_wait;     // the countdown of a wait after repeated failures
+    QTimer *m_waitTick;
+    QDateTime m_waitUntil;
     QVBoxLayout *m_cardLayout;
     RecoveryPanel *m_recovery = nullptr;
     QLabel *m_usernameLabel;

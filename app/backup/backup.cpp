@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -75,6 +76,20 @@ void refuseUnusable(const QString &file)
     refuse(checkDatabaseFile(file), file);
 }
 
+// Renames `from` over `to` in one step, runs `renamed`, then makes the new
+// name durable (the folder flushed).
+void renameDurably(const QString &from, const QString &to, const std::function<void()> &renamed)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw DatabaseError(QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" : ") + shown(to));
+    renamed();
+    const int folder = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
 // The file of a restore, copied into a temporary file beside the database,
 // flushed to disk and checked again there as the database will be opened,
 // before anything changes. The copy is removed unless it is put in place.
@@ -112,16 +127,7 @@ public:
     // new name durable.
     void placeOver()
     {
-        if (std::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_target).constData()) != 0) {
-            throw DatabaseError(QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" : ")
-                                + shown(m_target));
-        }
-        m_file.setAutoRemove(false);
-        const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
+        renameDurably(m_file.fileName(), m_target, [this] { m_file.setAutoRemove(false); });
     }
 
 private:
@@ -219,6 +225,9 @@ QString makeBackup(AppDatabase &db, QStringView prefix)
     try {
         // SQLite writes into the empty file made for it, keeping its mode.
         db.execute(u"VACUUM INTO :fichier", {{QStringLiteral("fichier"), path}});
+        // A backup the journal does not name is no backup either.
+        if (prefix == kUserBackupPrefix)
+            journalEvent(db, {journal::kBackup.toString(), QString(), std::nullopt, QFileInfo(path).fileName()});
     } catch (...) {
         // A copy that stopped half-way is no backup; a file that was
         // already there is not ours to remove.
@@ -226,8 +235,6 @@ QString makeBackup(AppDatabase &db, QStringView prefix)
             QFile::remove(path);
         throw;
     }
-    if (prefix == kUserBackupPrefix)
-        journalEvent(db, {journal::kBackup.toString(), QString(), std::nullopt, QFileInfo(path).fileName()});
     return path;
 }
 
@@ -378,6 +385,59 @@ void journalRestore(const QString &target, const Session &session, const QString
 
 } // namespace
 
+namespace {
+
+// The file in force, kept under a second name (a hard link of the
+// restore copies' pattern, held like them) while a restore puts another
+// in its place: a restore that fails once the new file is in place puts
+// it back, so that a failure leaves the database as it was. The second
+// name goes when the restore is done, or at the next start after a kill.
+class KeptDatabase
+{
+public:
+    explicit KeptDatabase(const QString &databaseFile) : m_target(databaseFile)
+    {
+        QTemporaryFile name(restoreCopyTemplate(databaseFile));
+        if (!name.open())
+            throw DatabaseError(name.errorString() + QStringLiteral(" : ") + shown(name.fileName()));
+        m_kept = name.fileName();
+        name.close();
+        name.remove();
+        if (::link(QFile::encodeName(m_target).constData(), QFile::encodeName(m_kept).constData()) != 0) {
+            throw DatabaseError(QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(" : ")
+                                + shown(m_kept));
+        }
+        m_handle = ::open(QFile::encodeName(m_kept).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_handle >= 0)
+            holdRestoreCopy(m_handle);
+    }
+    ~KeptDatabase()
+    {
+        if (!m_putBack)
+            QFile::remove(m_kept);
+        if (m_handle >= 0)
+            ::close(m_handle);
+    }
+    KeptDatabase(const KeptDatabase &) = delete;
+    KeptDatabase &operator=(const KeptDatabase &) = delete;
+
+    // Puts the kept file back in place: the journals the new file left
+    // first (they are not the kept file's), then the rename, made durable.
+    void putBack()
+    {
+        removeStaleJournals(m_target);
+        renameDurably(m_kept, m_target, [this] { m_putBack = true; });
+    }
+
+private:
+    QString m_target;
+    QString m_kept;
+    int m_handle = -1;
+    bool m_putBack = false;
+};
+
+} // namespace
+
 QString restoreBackup(HeldConnection &held, const QString &file)
 {
     checkAdministrator(held.session());
@@ -393,8 +453,14 @@ QString restoreBackup(HeldConnection &held, const QString &file)
     }
     held.close();
     removeStaleJournals(*target);
+    KeptDatabase kept(*target);
     copy.placeOver();
-    journalRestore(*target, held.session(), file, std::nullopt);
+    try {
+        journalRestore(*target, held.session(), file, std::nullopt);
+    } catch (...) {
+        kept.putBack();
+        throw;
+    }
     return safety;
 }
 
@@ -431,13 +497,18 @@ DamagedDatabase inspectDatabaseFile()
 
 // Refuses the copy `copy` unless `administrator` names an administrator's
 // account of it with its password. An unknown name costs the same bcrypt
-// computation as a wrong password.
+// computation as a wrong password. Failures slow the next attempts down as
+// at the login; the damaged file cannot keep them, so they are counted in
+// memory.
 void refuseUnlessAdministratorOf(const QString &copy, const BackupAdministrator &administrator)
 {
     const std::unique_ptr<Connection> connection = Connection::openReadOnly(copy);
     AppDatabase db(*connection, Session{});
-    const std::optional<Account> account = accountFor(db, administrator.username, administrator.password);
-    if (!account || account->rank != u"admin")
+    const ThrottledCheck check = accountForCountedInMemory(db, administrator.username, administrator.password);
+    if (check.refused)
+        throw ActionRefused(ActionResult::failure(QStringLiteral("login_bloque"),
+                                                  QStringLiteral(" (") + isolateLtr(formatWait(check.waitSeconds)) + u')'));
+    if (!check.account || check.account->rank != u"admin")
         throw ActionRefused(ActionResult::failure(QStringLiteral("sauv_err_admin_sauvegarde")));
 }
 

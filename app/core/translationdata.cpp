@@ -28,6 +28,9 @@ constexpr TranslationEntry kEntries[] = {
     {u"err_base_lecture_seule", u"La base de données ne peut pas être modifiée (lecture seule).", u"لا يمكن تعديل قاعدة البيانات (للقراءة فقط)."},
     {u"err_base_occupee", u"La base de données est occupée par un autre programme : réessayez dans un instant.", u"قاعدة البيانات مشغولة ببرنامج آخر: أعد المحاولة بعد لحظة."},
     {u"err_disque_plein", u"Le disque est plein.", u"القرص ممتلئ."},
+    {u"err_enr_lecture_seule", u"Rien n'a été enregistré : la base de données ne peut pas être modifiée (fichier en lecture seule).", u"لم يتم حفظ أي شيء: لا يمكن تعديل قاعدة البيانات (ملف للقراءة فقط)."},
+    {u"err_enr_disque_plein", u"Rien n'a été enregistré : le disque est plein. Libérez de la place puis réessayez.", u"لم يتم حفظ أي شيء: القرص ممتلئ. حرّر مساحة ثم أعد المحاولة."},
+    {u"err_enr_disque", u"Rien n'a été enregistré : le disque a signalé une erreur de lecture ou d'écriture.", u"لم يتم حفظ أي شيء: أبلغ القرص عن خطأ في القراءة أو الكتابة."},
     {u"err_disque_lecture_ecriture", u"Erreur de lecture ou d'écriture sur le disque.", u"خطأ في القراءة أو الكتابة على القرص."},
     {u"err_nom_obligatoire", u"Le nom est obligatoire.", u"الاسم إجباري."},
     {u"err_existe", u"Ce nom existe déjà.", u"هذا الاسم موجود مسبقًا."},
@@ -45,6 +48,8 @@ constexpr TranslationEntry kEntries[] = {
     {u"login_bouton", u"Se connecter", u"دخول"},
     {u"login_champs_vides", u"Veuillez saisir votre nom d'utilisateur et votre mot de passe.", u"يرجى إدخال اسم المستخدم وكلمة المرور."},
     {u"login_incorrect", u"Nom d'utilisateur ou mot de passe incorrect.", u"اسم المستخدم أو كلمة المرور غير صحيحة."},
+    {u"login_bloque", u"Trop d'essais manqués pour ce nom d'utilisateur : le mot de passe n'a pas été vérifié. Réessayez après l'attente.", u"محاولات فاشلة كثيرة لهذا الاسم: لم يتم التحقق من كلمة المرور. أعد المحاولة بعد انتهاء الانتظار."},
+    {u"login_attente", u"Prochain essai possible dans", u"المحاولة التالية ممكنة بعد"},
     {u"login_comptes", u"Les comptes sont créés par l'administrateur.", u"يتم إنشاء الحسابات من طرف المدير."},
     {u"login_copyright", u"© NORDAVEL — Tous droits réservés.", u"© NORDAVEL — جميع الحقوق محفوظة."},
 

@@ -35,9 +35,29 @@ QString databaseFailureDetail(const QString &message)
     return QStringLiteral(" (") + isolateText(message) + u')';
 }
 
+namespace {
+
+// A write that failed on the storage says what happened and that nothing
+// was saved (the transaction was rolled back).
+QString writeFailureKey(int sqliteCode)
+{
+    switch (sqliteCode & 0xff) {
+    case SQLITE_READONLY:
+        return QStringLiteral("err_enr_lecture_seule");
+    case SQLITE_FULL:
+        return QStringLiteral("err_enr_disque_plein");
+    case SQLITE_IOERR:
+        return QStringLiteral("err_enr_disque");
+    default:
+        return sqliteFailureKey(sqliteCode);
+    }
+}
+
+} // namespace
+
 ActionResult databaseFailureResult(const DatabaseError &error, const QString &fallbackKey)
 {
-    const QString key = sqliteFailureKey(error.sqliteCode());
+    const QString key = writeFailureKey(error.sqliteCode());
     if (key.isEmpty())
         return ActionResult::failure(fallbackKey);
     return ActionResult::failure(key, databaseFailureDetail(error.message()));

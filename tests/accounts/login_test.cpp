@@ -2,10 +2,13 @@
 // asynchronous actions on the database worker: the session they start or
 // update, the failure pause, and a database that cannot be opened.
 
+#include "support/scopedclock.h"
 #include "support/testsupport.h"
 
 #include "accounts/login.h"
+#include "core/formatting.h"
 #include "core/passwords.h"
+#include "data/credentials.h"
 #include "data/databaseworker.h"
 
 #include <QCoreApplication>
@@ -104,6 +107,176 @@ TEST(LoginCheck, UnreadableStoredHashIsAWrongPassword)
     AppDatabase db = temp.db();
     db.execute(u"UPDATE utilisateurs SET password = 'premier' WHERE id = 1");
     EXPECT_FALSE(checkLogin(db, QStringLiteral("admin"), QStringLiteral("premier")).ok);
+}
+
+// Repeated failures for one user name. The clock is the application's,
+// moved by hand: nothing here waits for real.
+class LoginThrottle : public testing::Test
+{
+protected:
+    const QDateTime start{QDate(2026, 3, 2), QTime(9, 0), Qt::UTC};
+    invtest::ScopedClock clock{start};
+
+    // The clock `seconds` after the start.
+    void at(double seconds) { clock.set(start.addMSecs(qint64(seconds * 1000))); }
+
+    // What the file holds for `username`: "failures|until" ("" when no row).
+    QString stored(AppDatabase db, const QString &username)
+    {
+        const std::optional<TextRow> row = db.queryOne(
+            u"SELECT echecs, bloque_jusqua FROM tentatives_connexion WHERE username = :u",
+            {{QStringLiteral("u"), username}});
+        return row ? row->text(u"echecs") + u'|' + row->text(u"bloque_jusqua") : QString();
+    }
+    // The application time `seconds` after the start, as stored.
+    QString stamp(int seconds) const { return formatTimestamp(start.addSecs(3600 + seconds)); }
+};
+
+// After five failures each further failure doubles the wait, from 2
+// seconds up to 5 minutes, whatever count the file holds.
+TEST_F(LoginThrottle, WaitDoublesAfterTheFifthFailureUpToFiveMinutes)
+{
+    struct Case
+    {
+        qint64 before; // failures already stored
+        int wait;      // after one more failure
+    };
+    const Case cases[] = {{0, 0}, {3, 0}, {4, 2}, {5, 4}, {6, 8}, {7, 16}, {10, 128}, {11, 256},
+                          {12, 300}, {13, 300}, {62, 300}, {63, 300}, {64, 300}, {1000000, 300}};
+    invtest::TempDatabase temp;
+    AppDatabase db = temp.db();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before);
+        db.execute(u"DELETE FROM tentatives_connexion");
+        if (c.before > 0)
+            db.execute(u"INSERT INTO tentatives_connexion (username, echecs) VALUES ('admin', :n)",
+                       {{QStringLiteral("n"), c.before}});
+        const LoginCheck check = checkLogin(db, QStringLiteral("admin"), QStringLiteral("faux"));
+        EXPECT_FALSE(check.ok);
+        EXPECT_FALSE(check.refused);
+        EXPECT_EQ(check.waitSeconds, c.wait);
+        EXPECT_EQ(stored(db, QStringLiteral("admin")),
+                  QString::number(c.before + 1) + u'|' + (c.wait ? stamp(c.wait) : QString()));
+    }
+}
+
+// Five failures, then the wait: an attempt during it is refused even with
+// the right password and counts nothing more; once it has passed the
+// password is checked again. A known and an unknown user name go through
+// the same steps with the same answers; a success clears the count.
+TEST_F(LoginThrottle, FiveFailuresThenTheWaitAndASuccessStartsAfresh)
+{
+    struct Step
+    {
+        double at;          // seconds after the start
+        bool rightPassword; // otherwise a wrong one
+        bool refused;
+        int wait;
+        const char *stored; // failures stored afterwards
+    };
+    const Step steps[] = {
+        {0, false, false, 0, "1"},  {1, false, false, 0, "2"},  {2, false, false, 0, "3"},
+        {3, false, false, 0, "4"},  {4, false, false, 2, "5"},  {4.5, true, true, 2, "5"},
+        {5.9, false, true, 1, "5"}, {6, false, false, 4, "6"},  {9, true, true, 1, "6"},
+        {10, false, false, 8, "7"}, {17.2, true, true, 1, "7"},
+    };
+    struct Name
+    {
+        QString typed[2]; // the name as typed, in turn
+        bool known;
+    };
+    const Name names[] = {
+        {{QStringLiteral("admin"), QStringLiteral(" ADMIN ")}, true},
+        {{QStringLiteral("personne"), QStringLiteral("  Personne")}, false},
+    };
+    QList<QStringList> answers;
+    for (const Name &name : names) {
+        SCOPED_TRACE(name.typed[0].toStdString());
+        invtest::TempDatabase temp;
+        AppDatabase db = temp.db();
+        QStringList answered;
+        int index = 0;
+        for (const Step &step : steps) {
+            SCOPED_TRACE(step.at);
+            at(step.at);
+            const LoginCheck check = checkLogin(db, name.typed[index++ % 2],
+                                                step.rightPassword ? kAdminPassword : QStringLiteral("faux"));
+            EXPECT_FALSE(check.ok);
+            EXPECT_EQ(check.refused, step.refused);
+            EXPECT_EQ(check.waitSeconds, step.wait);
+            EXPECT_EQ(stored(db, name.typed[0]).section(u'|', 0, 0), QString::fromLatin1(step.stored));
+            answered.append(QString::number(check.refused) + u'/' + QString::number(check.waitSeconds));
+        }
+        answers.append(answered);
+
+        // Every attempt is journaled as a failed login under the name
+        // typed, and no entry holds a password.
+        const TextRows entries = db.queryAll(
+            u"SELECT action, utilisateur, libelle, COALESCE(avant, '') || COALESCE(apres, '') AS champs "
+            u"FROM journal WHERE action LIKE 'connexion%' ORDER BY id");
+        ASSERT_EQ(entries.size(), qsizetype(std::size(steps)));
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i][u"action"], QStringLiteral("connexion_echec"));
+            EXPECT_EQ(entries[i][u"libelle"], name.typed[i % 2].trimmed());
+            EXPECT_EQ(entries[i][u"utilisateur"], name.typed[i % 2].trimmed());
+            EXPECT_FALSE(entries[i][u"champs"].contains(kAdminPassword));
+            EXPECT_FALSE(entries[i][u"champs"].contains(QStringLiteral("faux")));
+        }
+
+        if (!name.known)
+            continue;
+        // The wait over, the right password logs in and clears the count:
+        // the next failure is the first again.
+        at(18);
+        EXPECT_TRUE(checkLogin(db, QStringLiteral("Admin"), kAdminPassword).ok);
+        EXPECT_EQ(stored(db, QStringLiteral("admin")), QString());
+        const LoginCheck after = checkLogin(db, QStringLiteral("admin"), QStringLiteral("faux"));
+        EXPECT_FALSE(after.refused);
+        EXPECT_EQ(after.waitSeconds, 0);
+        EXPECT_EQ(stored(db, QStringLiteral("admin")), QStringLiteral("1|"));
+    }
+    // The unknown name is answered exactly as the known one with a wrong
+    // password: nothing tells them apart.
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers[0], answers[1]);
+}
+
+// The wait is kept in the file: a program started again on it (a new
+// connection) finds it, and so does one whose clock was put back, for no
+// longer than the longest wait.
+TEST_F(LoginThrottle, TheWaitOutlivesARestartAndNeverExceedsTheLongest)
+{
+    QTemporaryDir dir;
+    const auto reopen = [&] {
+        return openDatabaseFile(dir.path(), [] { return std::optional<QString>(kAdminPassword); });
+    };
+    {
+        const std::unique_ptr<Connection> first = reopen();
+        AppDatabase db(*first, Session{});
+        for (int i = 0; i < kLoginFreeFailures; ++i)
+            checkLogin(db, QStringLiteral("admin"), QStringLiteral("faux"));
+    }
+    at(1);
+    {
+        const std::unique_ptr<Connection> again = reopen();
+        AppDatabase db(*again, Session{});
+        const LoginCheck refused = checkLogin(db, QStringLiteral("Admin"), kAdminPassword);
+        EXPECT_TRUE(refused.refused);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.waitSeconds, 1);
+    }
+    // The clock put back a day: the stored end lies far ahead.
+    clock.set(start.addDays(-1));
+    {
+        const std::unique_ptr<Connection> again = reopen();
+        AppDatabase db(*again, Session{});
+        EXPECT_EQ(checkLogin(db, QStringLiteral("admin"), kAdminPassword).waitSeconds, kLoginMaxWaitSeconds);
+    }
+    at(2);
+    const std::unique_ptr<Connection> last = reopen();
+    AppDatabase db(*last, Session{});
+    EXPECT_TRUE(checkLogin(db, QStringLiteral("admin"), kAdminPassword).ok);
+    EXPECT_EQ(stored(db, QStringLiteral("admin")), QString());
 }
 
 // The rules of the password change, in order; each case starts from the
@@ -269,6 +442,42 @@ TEST_F(LoginActions, WrongPasswordAndUnknownUserAreAnsweredAlikeAfterAPause)
     EXPECT_EQ(currentSession().username, QStringLiteral("admin"));
     EXPECT_EQ(currentSession().rank, QStringLiteral("admin"));
     EXPECT_TRUE(currentSession().mustChangePassword);
+}
+
+// The failure that starts a wait says how long it is; an attempt during
+// the wait is answered login_bloque with the time left, after the same
+// pause as any failure.
+TEST_F(LoginActions, FailuresPastTheFifthCarryTheWait)
+{
+    const QDateTime start(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    invtest::ScopedClock clock(start);
+    ASSERT_TRUE(runSync([](AppDatabase &db) {
+                    db.execute(u"INSERT INTO tentatives_connexion (username, echecs) VALUES ('admin', 4)");
+                }).ok());
+    struct Case
+    {
+        int at; // seconds after the start
+        QString password;
+        const char *key;
+        int wait;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("faux"), "login_incorrect", 2},
+        {1, kAdminPassword, "login_bloque", 1},
+        {2, QStringLiteral("faux"), "login_incorrect", 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.at);
+        clock.set(start.addSecs(c.at));
+        bool paused = false;
+        const auto outcome = attempt(QStringLiteral("admin"), c.password, &paused);
+        ASSERT_TRUE(outcome);
+        EXPECT_FALSE(outcome->ok);
+        EXPECT_TRUE(paused);
+        EXPECT_EQ(outcome->errorKey, QString::fromLatin1(c.key));
+        EXPECT_EQ(outcome->waitSeconds, c.wait);
+        EXPECT_FALSE(currentSession().loggedIn());
+    }
 }
 
 TEST_F(LoginActions, CancelledCreationIsReportedAndTheNextAttemptOpensAgain)

@@ -5,6 +5,7 @@
 // INVENTAIRE_SCREENSHOTS names a folder.
 
 #include "support/rootwindow.h"
+#include "support/scopedclock.h"
 #include "support/typing.h"
 #include "support/testsupport.h"
 
@@ -13,6 +14,7 @@
 #include "frame/messagebar.h"
 #include "common/busyindicator.h"
 #include "core/appstate.h"
+#include "core/formatting.h"
 #include "shell/approot.h"
 #include "frame/navigation.h"
 #include "core/session.h"
@@ -215,6 +217,47 @@ TEST_F(AccountPages, FailedLoginsShowTheirMessageAndLeaveThePageIdle)
     }
 }
 
+// After the fifth failure for a name the page counts the wait down, once a
+// second, in the interface language, and hides the countdown once it is
+// over; a success afterwards still logs in.
+TEST_F(AccountPages, RepeatedFailuresShowACountdownUntilTheNextAttempt)
+{
+    const QDateTime start(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    invtest::ScopedClock clock(start);
+    ASSERT_TRUE(runSync([](AppDatabase &db) {
+                    db.execute(u"INSERT INTO tentatives_connexion (username, echecs) VALUES ('admin', 4)");
+                }).ok());
+    open();
+    const auto countdown = [this] { return shownText(QStringLiteral("login_attente")); };
+    const auto expected = [](QStringView language, const char *left) {
+        return trIn(language, u"login_attente") + u' ' + isolateLtr(QString::fromLatin1(left));
+    };
+    EXPECT_EQ(countdown(), QString());
+
+    attemptLogin(QStringLiteral("admin"), QStringLiteral("faux")); // the fifth: wait 2 s
+    ASSERT_TRUE(loginAnswered());
+    EXPECT_EQ(shownText(QStringLiteral("login_erreur")), trIn(u"fr", u"login_incorrect"));
+    EXPECT_EQ(countdown(), expected(u"fr", "0:02"));
+    EXPECT_EQ(qobject_cast<LoginPage *>(page())->waitSecondsShown(), 2);
+
+    // Refused during the wait, whatever the password.
+    clock.set(start.addSecs(1));
+    attemptLogin(QStringLiteral("admin"), kAdminPassword);
+    ASSERT_TRUE(loginAnswered());
+    EXPECT_EQ(shownText(QStringLiteral("login_erreur")), trIn(u"fr", u"login_bloque"));
+    EXPECT_EQ(countdown(), expected(u"fr", "0:01"));
+    EXPECT_FALSE(currentSession().loggedIn());
+
+    AppState::instance().setCurrentLanguage(QStringLiteral("ar"));
+    EXPECT_EQ(countdown(), expected(u"ar", "0:01"));
+    // The next tick of the countdown finds the wait over.
+    clock.set(start.addSecs(2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countdown().isEmpty(); }, 3000)) << countdown().toStdString();
+
+    attemptLogin(QStringLiteral("admin"), kAdminPassword);
+    EXPECT_TRUE(pageIs(QStringLiteral("page_profil_force")));
+}
+
 // A creation cancelled at the password dialog is told in the interface
 // language (and follows a language switch); a folder that cannot be created
 // shows erreur_db with the error's own text; the next attempt opens again.
@@ -349,6 +392,19 @@ TEST_F(AccountPages, Screenshots)
         ASSERT_TRUE(loginAnswered());
         QTest::mouseClick(find<QToolButton>(QStringLiteral("login_voir_mdp")), Qt::LeftButton);
         save(QStringLiteral("login_erreur_") + lang);
+        {
+            // The countdown after repeated failures, refused during the wait.
+            invtest::ScopedClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+            ASSERT_TRUE(runSync([](AppDatabase &db) {
+                            db.execute(u"REPLACE INTO tentatives_connexion (username, echecs) VALUES ('admin', 11)");
+                        }).ok());
+            attemptLogin(QStringLiteral("admin"), QStringLiteral("faux"));
+            ASSERT_TRUE(loginAnswered());
+            attemptLogin(QStringLiteral("admin"), QStringLiteral("faux"));
+            ASSERT_TRUE(loginAnswered());
+            save(QStringLiteral("login_attente_") + lang);
+            ASSERT_TRUE(runSync([](AppDatabase &db) { db.execute(u"DELETE FROM tentatives_connexion"); }).ok());
+        }
         shown.window()->resize(420, 640);
         save(QStringLiteral("login_etroit_") + lang);
         shown.close();

@@ -482,6 +482,50 @@ TEST_F(Backups, OnlyADatabaseThatCannotBeReadIsReplacedAndOnlyForAnAdministrator
     EXPECT_EQ(entry[u"libelle"], QFileInfo(backup).fileName());
 }
 
+// The administrator named to replace a damaged file is held to the same
+// wait as a login after repeated failures: the damaged file cannot count
+// them, the running program does.
+TEST_F(Backups, NamingTheAdministratorOfABackupIsSlowedDownAsTheLoginIs)
+{
+    const QDateTime start(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    invtest::ScopedClock clock(start);
+    const QString backup = backupNow();
+    closeDatabase();
+    DatabaseWorker::instance().drain();
+    QByteArray damaged = invtest::fileBytes(databaseFile());
+    damaged.replace(100, damaged.size() - 100, QByteArray(damaged.size() - 100, '\x5A'));
+    writeFile(databaseFile(), damaged);
+
+    struct Case
+    {
+        int at; // seconds after the start
+        QString password;
+        const char *key; // "" for the replacement done
+    };
+    const QString wrong = QStringLiteral("faux");
+    const Case cases[] = {
+        {0, wrong, "sauv_err_admin_sauvegarde"}, {0, wrong, "sauv_err_admin_sauvegarde"},
+        {0, wrong, "sauv_err_admin_sauvegarde"}, {0, wrong, "sauv_err_admin_sauvegarde"},
+        {0, wrong, "sauv_err_admin_sauvegarde"}, // the fifth: 2 s to wait
+        {1, invtest::kAdminPassword, "login_bloque"},
+        {2, invtest::kAdminPassword, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.at);
+        clock.set(start.addSecs(c.at));
+        const DbOutcome<QString> outcome = runFileSync([backup, password = c.password](HeldConnection &held) {
+            return replaceDamagedDatabase(held, backup, BackupAdministrator{QStringLiteral("admin"), password});
+        });
+        if (!*c.key) {
+            EXPECT_TRUE(outcome.ok()) << outcome.errorText().toStdString();
+            continue;
+        }
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.failure().refusal.messageKey, QString::fromLatin1(c.key));
+        EXPECT_EQ(invtest::fileBytes(databaseFile()), damaged);
+    }
+}
+
 TEST_F(Backups, CopiesLeftByAKilledRestoreGoAtTheNextOpeningAndOnlyThey)
 {
     const QDir folder = QFileInfo(databaseFile()).dir();

@@ -160,20 +160,22 @@ TEST_F(AppDatabaseTest, CommonSqliteFailuresHaveTheirOwnTexts)
     struct Case
     {
         int code;
-        const char *key; // "" for the plain "err_db"
+        const char *key;     // a write's; "" for the plain "err_db"
+        const char *loading; // a loading's, when it differs
     };
     const Case cases[] = {
-        {SQLITE_NOTADB, "err_base_pas_une_base"},
-        {SQLITE_CORRUPT, "err_base_endommagee"},
-        {SQLITE_CORRUPT_INDEX, "err_base_endommagee"},
-        {SQLITE_READONLY, "err_base_lecture_seule"},
-        {SQLITE_READONLY_DBMOVED, "err_base_lecture_seule"},
-        {SQLITE_BUSY, "err_base_occupee"},
-        {SQLITE_LOCKED, "err_base_occupee"},
-        {SQLITE_FULL, "err_disque_plein"},
-        {SQLITE_IOERR_WRITE, "err_disque_lecture_ecriture"},
-        {SQLITE_CONSTRAINT_NOTNULL, ""},
-        {0, ""},
+        {SQLITE_NOTADB, "err_base_pas_une_base", nullptr},
+        {SQLITE_CORRUPT, "err_base_endommagee", nullptr},
+        {SQLITE_CORRUPT_INDEX, "err_base_endommagee", nullptr},
+        {SQLITE_READONLY, "err_enr_lecture_seule", "err_base_lecture_seule"},
+        {SQLITE_READONLY_DBMOVED, "err_enr_lecture_seule", "err_base_lecture_seule"},
+        {SQLITE_BUSY, "err_base_occupee", nullptr},
+        {SQLITE_LOCKED, "err_base_occupee", nullptr},
+        {SQLITE_FULL, "err_enr_disque_plein", "err_disque_plein"},
+        {SQLITE_IOERR_WRITE, "err_enr_disque", "err_disque_lecture_ecriture"},
+        {SQLITE_IOERR_FSYNC, "err_enr_disque", "err_disque_lecture_ecriture"},
+        {SQLITE_CONSTRAINT_NOTNULL, "", nullptr},
+        {0, "", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
@@ -192,10 +194,11 @@ TEST_F(AppDatabaseTest, CommonSqliteFailuresHaveTheirOwnTexts)
         // failure shows the text after "erreur_db", in either language.
         const DbFailure failure = DbFailure::of(DatabaseError(text, c.code));
         EXPECT_EQ(failure.actionResult(), result);
+        const QString loading = c.loading ? QString::fromUtf8(c.loading) : key;
         for (const QString &language : {QStringLiteral("fr"), QStringLiteral("ar")}) {
             AppState::instance().setCurrentLanguage(language);
             EXPECT_NE(trIn(language, key), key);
-            EXPECT_EQ(failure.text(), trIn(language, key) + result.detail);
+            EXPECT_EQ(failure.text(), trIn(language, loading) + result.detail);
         }
         AppState::instance().setCurrentLanguage(QStringLiteral("fr"));
     }
@@ -206,7 +209,7 @@ TEST_F(AppDatabaseTest, CommonSqliteFailuresHaveTheirOwnTexts)
     const ActionResult readOnly =
         runAction(QStringLiteral("ok_ajoute"), [&] { db.execute(u"INSERT INTO unites (nom) VALUES ('kg')"); });
     db.execute(u"PRAGMA query_only = OFF");
-    EXPECT_EQ(readOnly.messageKey, QStringLiteral("err_base_lecture_seule"));
+    EXPECT_EQ(readOnly.messageKey, QStringLiteral("err_enr_lecture_seule"));
     EXPECT_TRUE(readOnly.detail.contains(QStringLiteral("readonly"))) << readOnly.detail.toStdString();
 
     const QString garbage = temp.folder() + QStringLiteral("/autre.db");

@@ -265,11 +265,12 @@ qint64 writePurchase(AppDatabase &db, const PurchaseVoucher &voucher)
 
 ActionResult savePurchase(AppDatabase &db, const PurchaseVoucher &voucher)
 {
-    const ActionResult checked = validatePurchase(db, voucher);
-    if (!checked.ok)
-        return checked;
     const QString okKey = voucher.id ? QStringLiteral("achats_ok_modifie") : QStringLiteral("achats_ok_enregistre");
+    // The checks read the file too: a failure of theirs is the save's.
     return runAction(okKey, [&] {
+        const ActionResult checked = validatePurchase(db, voucher);
+        if (!checked.ok)
+            throw ActionRefused(checked);
         return db.inTransaction([&](AppDatabase &transaction) { return writePurchase(transaction, voucher); });
     });
 }
