@@ -1,5 +1,7 @@
 #include "benchsupport.h"
 
+#include "stock/movements/movements.h"
+
 #include "common/datatablecard.h"
 #include "data/databaseworker.h"
 
@@ -12,6 +14,34 @@
 #include <memory>
 
 namespace invbench {
+
+std::optional<qint64> busiestOffice(inv::AppDatabase &db)
+{
+    const std::optional<QString> office = db.queryScalar(
+        u"SELECT d.id_bureau FROM decharges_details dd JOIN decharges d ON d.id = dd.id_decharge "
+        u"GROUP BY d.id_bureau ORDER BY COUNT(DISTINCT dd.id_produit) DESC, d.id_bureau LIMIT 1");
+    if (!office)
+        return std::nullopt;
+    return office->toLongLong();
+}
+
+inv::MovementVoucher fiftyLineHandOver(inv::AppDatabase &db)
+{
+    inv::MovementVoucher voucher;
+    voucher.date = QStringLiteral("2026-11-30 10:00:00");
+    voucher.officeId = busiestOffice(db);
+    for (const inv::MovementProduct &product : inv::listMovementProducts(db, *inv::movementKindNamed(u"decharge"), {})) {
+        if (product.balance >= 1000 && voucher.lines.size() < 50) {
+            inv::MovementLine line;
+            line.productId = product.id;
+            line.productName = product.name;
+            line.productType = product.type;
+            line.quantity = 1;
+            voucher.lines.append(line);
+        }
+    }
+    return voucher;
+}
 
 namespace {
 std::unique_ptr<inv::Connection> g_connection;

@@ -8,6 +8,7 @@
 
 #include "data/appdatabase.h"
 #include "data/connection.h"
+#include "stock/movements/movementvoucher.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +42,13 @@ inv::Connection &connection();
 void setConnection(std::unique_ptr<inv::Connection> connection);
 // A runner on that connection, with nobody logged in.
 inv::AppDatabase database();
+
+// The office with the most products handed over to it.
+std::optional<qint64> busiestOffice(inv::AppDatabase &db);
+// A hand-over of one unit of each of the first 50 products with a balance
+// of at least 1,000 to the busiest office, dated 30 November 2026, without
+// a number (no office when there is no hand-over at all).
+inv::MovementVoucher fiftyLineHandOver(inv::AppDatabase &db);
 
 // Statements prepared straight on the connection and stepped to their end
 // without reading a column: the floor of what runs them through the

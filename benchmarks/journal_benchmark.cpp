@@ -137,23 +137,8 @@ void BM_HandOverSave50LinesJournalCost(benchmark::State &state)
     }
     std::unique_ptr<inv::Connection> connection = inv::Connection::open(copy, false);
     inv::AppDatabase db(*connection, administrator());
-    const std::optional<QString> office = db.queryScalar(
-        u"SELECT d.id_bureau FROM decharges_details dd JOIN decharges d ON d.id = dd.id_decharge "
-        u"GROUP BY d.id_bureau ORDER BY COUNT(DISTINCT dd.id_produit) DESC, d.id_bureau LIMIT 1");
-    inv::MovementVoucher voucher;
-    voucher.date = QStringLiteral("2026-11-30 10:00:00");
-    voucher.officeId = office ? std::optional<qint64>(office->toLongLong()) : std::nullopt;
+    inv::MovementVoucher voucher = fiftyLineHandOver(db);
     const inv::MovementKind &handOver = *inv::movementKindNamed(u"decharge");
-    for (const inv::MovementProduct &product : inv::listMovementProducts(db, handOver, {})) {
-        if (product.balance >= 1000 && voucher.lines.size() < 50) {
-            inv::MovementLine line;
-            line.productId = product.id;
-            line.productName = product.name;
-            line.productType = product.type;
-            line.quantity = 1;
-            voucher.lines.append(line);
-        }
-    }
     int saved = 0;
     double with = 0, without = 0;
     auto save = [&]() -> double {

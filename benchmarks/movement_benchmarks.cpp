@@ -37,17 +37,6 @@ const inv::MovementKind &writeOffKind()
     return *inv::movementKindNamed(u"reforme");
 }
 
-// The office with the most products handed over to it.
-std::optional<qint64> busiestOffice(inv::AppDatabase &db)
-{
-    const std::optional<QString> office = db.queryScalar(
-        u"SELECT d.id_bureau FROM decharges_details dd JOIN decharges d ON d.id = dd.id_decharge "
-        u"GROUP BY d.id_bureau ORDER BY COUNT(DISTINCT dd.id_produit) DESC, d.id_bureau LIMIT 1");
-    if (!office)
-        return std::nullopt;
-    return office->toLongLong();
-}
-
 void BM_MovementProductsStatementFloor(benchmark::State &state)
 {
     inv::AppDatabase db = database();
@@ -136,23 +125,10 @@ void BM_HandOverSave50Lines(benchmark::State &state)
     }
     std::unique_ptr<inv::Connection> connection = inv::Connection::open(copy, false);
     inv::AppDatabase db(*connection, inv::Session{});
-    const std::optional<qint64> office = busiestOffice(db);
-    if (!office) {
+    inv::MovementVoucher voucher = fiftyLineHandOver(db);
+    if (!voucher.officeId) {
         state.SkipWithError("aucune décharge");
         return;
-    }
-    inv::MovementVoucher voucher;
-    voucher.date = QStringLiteral("2026-11-30 10:00:00");
-    voucher.officeId = office;
-    for (const inv::MovementProduct &product : inv::listMovementProducts(db, *inv::movementKindNamed(u"decharge"), {})) {
-        if (product.balance >= 1000 && voucher.lines.size() < 50) {
-            inv::MovementLine line;
-            line.productId = product.id;
-            line.productName = product.name;
-            line.productType = product.type;
-            line.quantity = 1;
-            voucher.lines.append(line);
-        }
     }
     int saved = 0;
     for (auto _ : state) {
