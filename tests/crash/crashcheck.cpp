@@ -373,8 +373,13 @@ public:
                         ++m_totals.committedUnreported;
                 }
             }
-            for (const QStringList &report : reports)
-                checkReport(db, report);
+            // A report of this round that the save cut short changed again
+            // (the same purchase edited twice) is superseded by what that
+            // save committed.
+            for (const QStringList &report : reports) {
+                if (!committed || reportKey(report) != reportKey(*committed))
+                    checkReport(db, report);
+            }
             m_totals.verified += reports.size();
             for (const QStringList &report : std::as_const(reports)) {
                 ++m_totals.byKind[report.value(0)];
