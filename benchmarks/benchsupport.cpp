@@ -15,6 +15,23 @@
 
 namespace invbench {
 
+inv::Session adminSession()
+{
+    inv::Session s;
+    s.userId = 1;
+    s.username = QStringLiteral("admin");
+    s.rank = QStringLiteral("admin");
+    return s;
+}
+
+std::unique_ptr<inv::Connection> openCopyOfDataSet(const QTemporaryDir &folder)
+{
+    const QString copy = folder.filePath(QStringLiteral("database.db"));
+    if (!folder.isValid() || !QFile::copy(connection().path(), copy))
+        return nullptr;
+    return inv::Connection::open(copy, false);
+}
+
 std::optional<qint64> busiestOffice(inv::AppDatabase &db)
 {
     const std::optional<QString> office = db.queryScalar(

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <cstdint>
@@ -42,6 +43,14 @@ inv::Connection &connection();
 void setConnection(std::unique_ptr<inv::Connection> connection);
 // A runner on that connection, with nobody logged in.
 inv::AppDatabase database();
+
+// An administrator's session (account 1, "admin").
+inv::Session adminSession();
+
+// A copy of the data set's file in `folder` (database.db), opened for
+// writing: the benchmarks that save never write the data set itself.
+// Null when the copy fails.
+std::unique_ptr<inv::Connection> openCopyOfDataSet(const QTemporaryDir &folder);
 
 // The office with the most products handed over to it.
 std::optional<qint64> busiestOffice(inv::AppDatabase &db);

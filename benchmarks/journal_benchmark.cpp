@@ -53,18 +53,9 @@ void waitUntil(const std::function<bool()> &done, int ms = 120000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
-inv::Session administrator()
-{
-    inv::Session s;
-    s.userId = 1;
-    s.username = QStringLiteral("admin");
-    s.rank = QStringLiteral("admin");
-    return s;
-}
-
 void BM_JournalFirstScreenStatement(benchmark::State &state)
 {
-    inv::AppDatabase db(connection(), administrator());
+    inv::AppDatabase db(connection(), adminSession());
     std::int64_t rows = 0;
     for (auto _ : state)
         rows = inv::listJournal(db, {}, std::nullopt).size();
@@ -73,7 +64,7 @@ void BM_JournalFirstScreenStatement(benchmark::State &state)
 
 void BM_JournalPageFirstRows(benchmark::State &state)
 {
-    const inv::Session admin = administrator();
+    const inv::Session admin = adminSession();
     inv::AppState::instance().setCurrentLanguage(state.range(0) == 0 ? QStringLiteral("fr") : QStringLiteral("ar"));
     inv::startSession(false, {}, *admin.userId, admin.rank, admin.username);
     double searchMs = 0;
@@ -113,7 +104,7 @@ void BM_JournalPageFirstRows(benchmark::State &state)
 
 void BM_JournalVerify(benchmark::State &state)
 {
-    inv::AppDatabase db(connection(), administrator());
+    inv::AppDatabase db(connection(), adminSession());
     inv::JournalCheck check;
     for (auto _ : state)
         check = inv::checkJournalChain(db, [](qint64, qint64) {});
@@ -130,13 +121,12 @@ void BM_JournalVerify(benchmark::State &state)
 void BM_HandOverSave50LinesJournalCost(benchmark::State &state)
 {
     QTemporaryDir folder;
-    const QString copy = folder.filePath(QStringLiteral("database.db"));
-    if (!QFile::copy(connection().path(), copy)) {
+    std::unique_ptr<inv::Connection> connection = openCopyOfDataSet(folder);
+    if (!connection) {
         state.SkipWithError("copie impossible");
         return;
     }
-    std::unique_ptr<inv::Connection> connection = inv::Connection::open(copy, false);
-    inv::AppDatabase db(*connection, administrator());
+    inv::AppDatabase db(*connection, adminSession());
     inv::MovementVoucher voucher = fiftyLineHandOver(db);
     const inv::MovementKind &handOver = *inv::movementKindNamed(u"decharge");
     int saved = 0;
@@ -168,7 +158,7 @@ void BM_HandOverSave50LinesJournalCost(benchmark::State &state)
 
 void BM_JournalBytesPerEntry(benchmark::State &state)
 {
-    inv::AppDatabase db(connection(), administrator());
+    inv::AppDatabase db(connection(), adminSession());
     double bytes = 0, entries = 0;
     for (auto _ : state) {
         entries = db.queryScalar(u"SELECT COUNT(*) FROM journal").value_or(QString()).toDouble();

@@ -118,12 +118,11 @@ void BM_MovementProductsSameAsCorrelated(benchmark::State &state)
 void BM_HandOverSave50Lines(benchmark::State &state)
 {
     QTemporaryDir folder;
-    const QString copy = folder.filePath(QStringLiteral("database.db"));
-    if (!QFile::copy(connection().path(), copy)) {
+    std::unique_ptr<inv::Connection> connection = openCopyOfDataSet(folder);
+    if (!connection) {
         state.SkipWithError("copie impossible");
         return;
     }
-    std::unique_ptr<inv::Connection> connection = inv::Connection::open(copy, false);
     inv::AppDatabase db(*connection, inv::Session{});
     inv::MovementVoucher voucher = fiftyLineHandOver(db);
     if (!voucher.officeId) {

@@ -61,16 +61,6 @@ namespace {
 
 using namespace invbench;
 
-// An administrator's session (the dashboard shows everything to it).
-inv::Session adminSession()
-{
-    inv::Session s;
-    s.userId = 1;
-    s.username = QStringLiteral("admin");
-    s.rank = QStringLiteral("admin");
-    return s;
-}
-
 // The floor: the load statement stepped to its end, no column read.
 void BM_ProductsLoadStatementFloor(benchmark::State &state)
 {

@@ -1,7 +1,6 @@
 #include "journal/journalpage.h"
 
 #include "common/datatablecard.h"
-#include "common/dialogbuttons.h"
 #include "common/exportbutton.h"
 #include "common/loadarea.h"
 #include "common/periodselector.h"
